@@ -1,0 +1,147 @@
+#pragma once
+// A doubly linked list of shared objects with link handles.
+//
+// - AddFirst/AddLast return the link; TLink::Remove unlinks in constant time and is a no-op
+//   on a link that is already removed. Removing a link drops its reference to the object, so
+//   an object holding its own link makes no lasting reference cycle.
+// - Enumeration runs front to back and survives removal of the element it stands on; an
+//   element added at the front during a walk is not reached, one appended at the end is
+//   (also when the last element was just removed).
+// - Sort is a bottom-up merge sort: of two heads, the later run's goes first only when
+//   compare(earlier, later), negated when ascending is false, is above 0.
+#include <functional>
+#include <memory>
+
+#include "platform/object.h"
+
+class TList;
+class TLink;
+using TLinkRef = std::shared_ptr<TLink>;
+using TListRef = std::shared_ptr<TList>;
+
+class TLink {
+public:
+    // The object held, or nullptr once the link was removed.
+    const TObjectRef& Value() const { return value_; }
+    bool IsLive() const { return list_ != nullptr; }
+    void Remove();
+    // Neighbouring live links, or nullptr at either end.
+    TLinkRef NextLink() const;
+    TLinkRef PrevLink() const;
+
+private:
+    friend class TList;
+    friend class TListEnum;
+    TObjectRef value_;
+    TList* list_ = nullptr;
+    TLinkRef next_;           // strong forward chain
+    std::weak_ptr<TLink> prev_;
+    TLinkRef deadPrev_;       // kept after removal so a walk can resume behind it
+};
+
+class TListEnum {
+public:
+    explicit TListEnum(const TList* list) : list_(list) {}
+    bool HasNext();
+    TObjectRef NextObject();
+
+private:
+    TLinkRef Peek();
+    const TList* list_;
+    TLinkRef current_;  // link last returned, or nullptr before the first
+    bool started_ = false;
+};
+
+class TList {
+public:
+    using CompareFn = std::function<int(const TObjectRef&, const TObjectRef&)>;
+
+    TList();
+    ~TList();
+    TList(const TList&) = delete;
+    TList& operator=(const TList&) = delete;
+
+    TLinkRef AddFirst(TObjectRef obj);
+    TLinkRef AddLast(TObjectRef obj);
+    // Removes the first element holding this very object; 1 when found.
+    int Remove(const TObjectRef& obj);
+    void Clear();
+    int Count() const;
+    int IsEmpty() const;
+    TObjectRef First() const;
+    TObjectRef Last() const;
+    TObjectRef RemoveFirst();
+    TObjectRef RemoveLast();
+    TObjectRef ValueAtIndex(int index) const;
+    TLinkRef FirstLink() const;
+    TLinkRef LastLink() const;
+    int Contains(const TObjectRef& obj) const;
+    TListRef Copy() const;
+    void Reverse();
+    // Without a comparison function the objects' own Compare is used.
+    void Sort(int ascending = 1, const CompareFn& compare = nullptr);
+
+    TListEnum ObjectEnumerator() const { return TListEnum(this); }
+
+    // Range-for over the objects, with the same removal rules as TListEnum.
+    class Iterator {
+    public:
+        explicit Iterator(const TList* list) : e_(list), done_(list == nullptr) { Advance(); }
+        TObjectRef operator*() const { return cur_; }
+        Iterator& operator++() { Advance(); return *this; }
+        bool operator!=(const Iterator& o) const { return done_ != o.done_; }
+
+    private:
+        void Advance() {
+            if (!done_ && e_.HasNext()) cur_ = e_.NextObject();
+            else { done_ = true; cur_.reset(); }
+        }
+        TListEnum e_;
+        bool done_;
+        TObjectRef cur_;
+    };
+    Iterator begin() const { return Iterator(this); }
+    Iterator end() const { return Iterator(nullptr); }
+
+private:
+    friend class TLink;
+    friend class TListEnum;
+    void Unlink(TLink& link);
+    TLinkRef head_;  // sentinel; head_->next_ is the first element
+    TLink* tail_;    // last live link, or the sentinel
+    int count_ = 0;
+};
+
+// Typed walk: for (auto& w : Each<TWorker>(list)) ... skips elements of other classes.
+template <class T>
+class TypedRange {
+public:
+    explicit TypedRange(const TList& list) : list_(list) {}
+    class Iterator {
+    public:
+        Iterator(const TList* l) : it_(l), end_(nullptr) { Skip(); }
+        std::shared_ptr<T> operator*() const { return cur_; }
+        Iterator& operator++() { ++it_; Skip(); return *this; }
+        bool operator!=(const Iterator& o) const { return (it_ != end_) != (o.it_ != o.end_); }
+
+    private:
+        void Skip() {
+            while (it_ != end_) {
+                cur_ = std::dynamic_pointer_cast<T>(*it_);
+                if (cur_) return;
+                ++it_;
+            }
+            cur_.reset();
+        }
+        TList::Iterator it_, end_;
+        std::shared_ptr<T> cur_;
+    };
+    Iterator begin() const { return Iterator(&list_); }
+    Iterator end() const { return Iterator(nullptr); }
+
+private:
+    const TList& list_;
+};
+
+template <class T>
+TypedRange<T> Each(const TList& list) { return TypedRange<T>(list); }

@@ -1,0 +1,63 @@
+#pragma once
+// Binary file streams, little-endian.
+//
+// Reads past the end return 0 (or the text read so far) and mark the stream as failed.
+// Writing goes to a temporary file beside the target, which Close renames over the target
+// only when every write succeeded: a failed save never loses the previous file.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class TStream;
+using TStreamRef = std::shared_ptr<TStream>;
+
+class TStream {
+public:
+    ~TStream();
+    int ReadInt();
+    void WriteInt(int v);
+    double ReadDouble();
+    void WriteDouble(double v);
+    // Exactly n bytes, each read as the Latin-1 character of that code.
+    std::string ReadString(int n);
+    // Each character's low 8 bits, no length, no terminator.
+    void WriteString(const std::string& text);
+    // Bytes up to LF, NUL or the end (LF/NUL consumed); every CR dropped.
+    std::string ReadLine();
+    // The characters' low 8 bits, then CR LF.
+    void WriteLine(const std::string& text);
+    int ReadByte();
+    void WriteByte(int b);
+    int Eof() const;
+    int64_t Position() const;
+    int64_t Size() const;
+    // Whether any read came short or any write failed.
+    bool Failed() const { return failed_; }
+    // For writers: 1 when the file reached its place intact.
+    int Close();
+
+private:
+    friend TStreamRef OpenStreamImpl(const std::string&, bool);
+    bool ReadRaw(void* dst, size_t n);
+    void WriteRaw(const void* src, size_t n);
+    std::FILE* file_ = nullptr;
+    bool writing_ = false;
+    bool failed_ = false;
+    std::string path_, tempPath_;
+    int64_t size_ = 0;
+};
+
+// 0 none, 1 file, 2 directory.
+int PathKind(const std::string& path);
+// No stream (nullptr) when the file cannot be opened; a directory is not opened.
+TStreamRef OpenFileForReading(const std::string& path);
+TStreamRef OpenFileForWriting(const std::string& path);
+TStreamRef OpenStreamForReading(const std::string& path);
+TStreamRef OpenStreamForWriting(const std::string& path);
+
+// Null-safe forms of the stream's Eof and Close.
+struct TIO {
+    static int Eof(const TStreamRef& s) { return s ? s->Eof() : 1; }
+    static int Close(const TStreamRef& s) { return s ? s->Close() : 0; }
+};
