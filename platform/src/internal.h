@@ -1,0 +1,33 @@
+#pragma once
+// Seams between the platform's own modules; games never include this.
+#include <cstdint>
+
+namespace platform_internal {
+
+// ---- core (app, time, input, audio, headless) ----
+bool HeadlessActive();
+int64_t HeadlessClock();
+void HeadlessAdvanceClock(int64_t ms);
+
+// The window backend feeds input through these.
+void InputKeyDown(int code, bool repeat);
+void InputKeyUp(int code);
+void InputTypedChar(int codepoint);
+void InputMouseMove(int x, int y);
+void InputMouseDown(int button);
+void InputMouseUp(int button);
+void InputTerminate();
+void InputReset();  // everything released, no hits, mouse at (0, 0)
+
+void AudioShutdown();
+void AudioInstallHeadless();  // sounds recorded, no device
+
+// ---- graphics (window, renderer, images, fonts) ----
+// Takes pending window events into the input state; no-op without a window.
+void PumpWindowEvents();
+void WarpMouse(int x, int y);
+void SetCursorVisible(bool visible);
+void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
+void GraphicsShutdown();
+
+}  // namespace platform_internal
