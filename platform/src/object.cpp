@@ -1,0 +1,3 @@
+#include "platform/object.h"
+
+int TObject::Compare(const TObject&) const { return 0; }

@@ -1,0 +1,6 @@
+#include "platform/app.h"
+
+int main() {
+    GameMain();
+    return 0;
+}
