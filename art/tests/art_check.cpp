@@ -1,0 +1,262 @@
+// Checks the generated files against what the games' loaders and hit tests rely on.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+#include <png.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kTown = TEMBROOK_DIR;
+const std::string kGallery = ZUMBRELL_DIR;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* px(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+};
+
+bool loadPng(const std::string& path, Picture& out) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    img.format = PNG_FORMAT_RGBA;
+    out.w = int(img.width);
+    out.h = int(img.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(img));
+    bool ok = png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&img);
+    return ok;
+}
+
+enum Flags : unsigned {
+    kTownArt = 1,      // no opaque pixel may be the mask colour
+    kBinaryAlpha = 2,  // drawn masked on the map
+    kTight = 4,        // a target: its size is its hit box, so every border row and column is used
+};
+
+struct ImageCase {
+    std::string path;
+    int w, h, cellW, cellH, cells;
+    unsigned flags;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.path; }
+
+const ImageCase kImages[] = {
+    {kTown + "/gfx/terrain.png", 256, 192, 32, 32, 48, kTownArt | kBinaryAlpha},
+    {kTown + "/gfx/objects2.png", 256, 128, 32, 32, 32, kTownArt | kBinaryAlpha},
+    {kTown + "/gfx/fruits.png", 128, 128, 32, 32, 16, kTownArt},
+    {kTown + "/gfx/people.png", 256, 64, 16, 16, 64, kTownArt | kBinaryAlpha},
+    {kTown + "/gfx/buttons.png", 128, 128, 32, 32, 16, kTownArt},
+    {kTown + "/gfx/ui_background.png", 112, 600, 112, 600, 1, kTownArt},
+    {kTown + "/gfx/ui_background2.png", 800, 24, 800, 24, 1, kTownArt},
+    {kTown + "/gfx/ui_background3.png", 320, 80, 320, 80, 1, kTownArt},
+    {kTown + "/gfx/buttons2.png", 128, 16, 16, 16, 8, kTownArt},
+    {kTown + "/gfx/buttons3.png", 200, 40, 200, 40, 1, kTownArt | kBinaryAlpha},
+    {kGallery + "/Data/gfx/MenuButtons.png", 512, 320, 256, 64, 10, 0},
+    {kGallery + "/Data/gfx/SndButton.png", 128, 64, 64, 64, 2, 0},
+    {kGallery + "/Data/gfx/Terrain.png", 1536, 1536, 1536, 512, 3, 0},
+    {kGallery + "/Data/gfx/Cross.png", 256, 64, 64, 64, 4, 0},
+    {kGallery + "/Data/gfx/Sky.png", 256, 512, 256, 512, 1, 0},
+    {kGallery + "/Data/gfx/Title.png", 480, 80, 480, 80, 1, 0},
+    {kGallery + "/Data/gfx/cur.png", 32, 32, 32, 32, 1, 0},
+    {kGallery + "/Data/gfx/zorv.png", 128, 64, 128, 64, 1, 0},
+    {kGallery + "/Data/gfx/Pilz.png", 48, 48, 48, 48, 1, kTight},
+    {kGallery + "/Data/gfx/Kirsch.png", 40, 48, 40, 48, 1, kTight},
+    {kGallery + "/Data/gfx/Apfel.png", 48, 48, 48, 48, 1, kTight},
+    {kGallery + "/Data/gfx/R\xC3\xBC" "be.png", 40, 64, 40, 64, 1, kTight},
+    {kGallery + "/Data/gfx/Huhn.png", 64, 56, 64, 56, 1, kTight},
+    {kGallery + "/Data/gfx/Cherry.png", 32, 32, 32, 32, 1, 0},
+};
+
+class GeneratedImage : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(GeneratedImage, HasItsSizeCellsAndAlphaRules) {
+    const ImageCase& c = GetParam();
+    Picture pic;
+    ASSERT_TRUE(loadPng(c.path, pic)) << c.path;
+    EXPECT_EQ(pic.w, c.w);
+    EXPECT_EQ(pic.h, c.h);
+    EXPECT_EQ(pic.w % c.cellW, 0);
+    EXPECT_EQ(pic.h % c.cellH, 0);
+    EXPECT_EQ((pic.w / c.cellW) * (pic.h / c.cellH), c.cells);
+
+    int magenta = 0, partial = 0;
+    int left = pic.w, right = -1, top = pic.h, bottom = -1;
+    for (int y = 0; y < pic.h; ++y)
+        for (int x = 0; x < pic.w; ++x) {
+            const uint8_t* p = pic.px(x, y);
+            if (p[3] != 0 && p[0] == 255 && p[1] == 0 && p[2] == 255) ++magenta;
+            if (p[3] != 0 && p[3] != 255) ++partial;
+            if (p[3] >= 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    if (c.flags & kTownArt) {
+        EXPECT_EQ(magenta, 0) << "opaque mask-colour pixels";
+    }
+    if (c.flags & kBinaryAlpha) {
+        EXPECT_EQ(partial, 0) << "pixels with partial alpha";
+    }
+    if (c.flags & kTight) {
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(top, 0);
+        EXPECT_EQ(right, pic.w - 1);
+        EXPECT_EQ(bottom, pic.h - 1);
+    }
+}
+
+std::string caseName(const std::string& path) {
+    std::string name;
+    for (char ch : path.substr(path.rfind('/') + 1))
+        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, GeneratedImage, testing::ValuesIn(kImages),
+                         [](const testing::TestParamInfo<ImageCase>& i) { return caseName(i.param.path); });
+
+// The hit mask: the middle and near landscape layers stop shots pixel by pixel.
+TEST(GalleryTerrain, MiddleAndNearLayersHaveBinaryAlphaAndAreNotEmpty) {
+    Picture pic;
+    ASSERT_TRUE(loadPng(kGallery + "/Data/gfx/Terrain.png", pic));
+    ASSERT_EQ(pic.h, 1536);
+    for (int layer = 1; layer <= 2; ++layer) {
+        int partial = 0, solid = 0, clear = 0;
+        for (int y = layer * 512; y < (layer + 1) * 512; ++y)
+            for (int x = 0; x < pic.w; ++x) {
+                uint8_t a = pic.px(x, y)[3];
+                partial += a != 0 && a != 255;
+                solid += a == 255;
+                clear += a == 0;
+            }
+        EXPECT_EQ(partial, 0) << "layer " << layer;
+        EXPECT_GT(solid, 0) << "layer " << layer;
+        EXPECT_GT(clear, 0) << "layer " << layer;
+    }
+}
+
+// Row spans of the diamond that the map's mouse picking selects, one tile per cell.
+TEST(TownTerrain, GrassCellFillsExactlyThePickingDiamond) {
+    const int spans[16][2] = {{16, 16}, {14, 18}, {12, 20}, {10, 22}, {8, 24}, {6, 26}, {4, 28}, {2, 30},
+                              {1, 31},  {3, 29},  {5, 27},  {7, 25},  {9, 23},  {11, 21}, {13, 19}, {15, 17}};
+    Picture pic;
+    ASSERT_TRUE(loadPng(kTown + "/gfx/terrain.png", pic));
+    int wrong = 0;
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c) {
+            bool want = r >= 16 && c >= spans[r - 16][0] && c <= spans[r - 16][1];
+            bool opaque = pic.px(c, r)[3] >= 128;
+            if (want != opaque) {
+                ++wrong;
+                ADD_FAILURE() << "pixel (" << c << ", " << r << ") " << (opaque ? "opaque" : "clear");
+            }
+            if (wrong > 10) return;
+        }
+}
+
+// Ground cells in use stay inside the diamond: anything above it would paint over the tiles behind.
+TEST(TownTerrain, GroundCellsStayInsideTheDiamond) {
+    const int spans[16][2] = {{16, 16}, {14, 18}, {12, 20}, {10, 22}, {8, 24}, {6, 26}, {4, 28}, {2, 30},
+                              {1, 31},  {3, 29},  {5, 27},  {7, 25},  {9, 23},  {11, 21}, {13, 19}, {15, 17}};
+    Picture pic;
+    ASSERT_TRUE(loadPng(kTown + "/gfx/terrain.png", pic));
+    for (int cell = 0; cell <= 34; ++cell) {
+        if (cell == 1) continue;
+        int x0 = cell % 8 * 32, y0 = cell / 8 * 32, outside = 0;
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 32; ++c) {
+                bool in = r >= 16 && c >= spans[r - 16][0] && c <= spans[r - 16][1];
+                if (!in && pic.px(x0 + c, y0 + r)[3] >= 128) ++outside;
+            }
+        EXPECT_EQ(outside, 0) << "cell " << cell;
+    }
+}
+
+TEST(GalleryPointers, CursorTipAndCrossHairCentre) {
+    Picture cur, cross;
+    ASSERT_TRUE(loadPng(kGallery + "/Data/gfx/cur.png", cur));
+    EXPECT_EQ(cur.px(0, 0)[3], 255) << "the cursor's tip is its top-left pixel";
+    ASSERT_TRUE(loadPng(kGallery + "/Data/gfx/Cross.png", cross));
+    // The cross-hair (cell 2) is symmetric about the cell centre, which is the shot point.
+    int asymmetric = 0, opaque = 0;
+    for (int y = 1; y < 64; ++y)
+        for (int x = 1; x < 64; ++x) {
+            uint8_t a = cross.px(128 + x, y)[3], b = cross.px(128 + 64 - x, 64 - y)[3];
+            opaque += a >= 128;
+            asymmetric += (a >= 128) != (b >= 128);
+        }
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(asymmetric, 0);
+}
+
+struct SoundCase {
+    std::string name;
+    double minSeconds, maxSeconds;
+    bool immediate;  // must start without silence
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+const SoundCase kSounds[] = {
+    {"klick", 0.03, 0.08, true},  {"peng", 0.15, 0.30, true}, {"noshot", 0.08, 0.15, true},
+    {"reload", 0.30, 0.60, false}, {"high", 0.8, 1.5, false},  {"vote", 1.0, 1.8, false},
+};
+
+class GeneratedSound : public testing::TestWithParam<SoundCase> {};
+
+TEST_P(GeneratedSound, DecodesAsMono44100WithItsLength) {
+    const SoundCase& c = GetParam();
+    std::string path = kGallery + "/Data/sfx/" + c.name + ".ogg";
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_fopen(path.c_str(), &vf), 0) << path;
+    vorbis_info* vi = ov_info(&vf, -1);
+    EXPECT_EQ(vi->channels, 1);
+    EXPECT_EQ(vi->rate, 44100);
+    std::vector<float> samples;
+    for (;;) {
+        float** pcm;
+        int section;
+        long n = ov_read_float(&vf, &pcm, 4096, &section);
+        ASSERT_GE(n, 0) << "decode error";
+        if (n == 0) break;
+        samples.insert(samples.end(), pcm[0], pcm[0] + n);
+    }
+    ov_clear(&vf);
+    double seconds = double(samples.size()) / 44100;
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LE(seconds, c.maxSeconds);
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.5f) << "too quiet";
+    EXPECT_LE(peak, 0.9f) << "no headroom for overlapping plays";
+    if (c.immediate) {
+        float early = 0;
+        for (size_t i = 0; i < 220 && i < samples.size(); ++i) early = std::max(early, std::fabs(samples[i]));
+        EXPECT_GT(early, 0.05f) << "silence in the first 5 ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, GeneratedSound, testing::ValuesIn(kSounds),
+                         [](const testing::TestParamInfo<SoundCase>& i) { return i.param.name; });
+
+TEST(TownFont, LoadsAndCoversPrintableAscii) {
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, (kTown + "/font/sylfaen.ttf").c_str(), 0, &face), 0);
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, 16), 0);
+    for (char32_t ch = 0x20; ch < 0x7F; ++ch) EXPECT_NE(FT_Get_Char_Index(face, ch), 0u) << "missing glyph " << int(ch);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+}  // namespace
