@@ -1,0 +1,4 @@
+#include "main_loop.h"
+#include "platform/app.h"
+
+void GameMain() { gameMain(); }

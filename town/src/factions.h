@@ -1,0 +1,58 @@
+#pragma once
+// Goods, the faction record and the build templates.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/list.h"
+#include "platform/object.h"
+#include "structures.h"
+
+class TGoods;
+class TControl;
+using TGoodsRef = std::shared_ptr<TGoods>;
+using TControlRef = std::shared_ptr<TControl>;
+
+class TGoods : public TObject {
+public:
+    static constexpr int GOODS_BERRIES = 0;
+    static constexpr int GOODS_APPLES = 1;
+    static constexpr int GOODS_CHERRIES = 2;
+    static constexpr int GOODS_MELONS = 3;
+    static constexpr int GOODS_BANANAS = 4;
+    static constexpr int GOODS_JUICE = 5;
+    static constexpr int GOODS_CAKE = 6;
+    static constexpr int GOODS_CROP = 7;
+    static constexpr int GOODS_FLOUR = 8;
+    static constexpr int N_GOODS = 9;
+
+    std::string name;
+    int id = 0;
+    int meanValue = 0;
+
+    TGoods& init(const std::string& name, int id, int meanValue);
+    static std::vector<TGoodsRef> loadGoods();
+};
+
+class TControl : public TObject {
+public:
+    std::vector<int> storage;
+    std::vector<int> reserved;
+    int gold = 0;
+    int faction = 0;
+    int state = 0;
+    TListRef buildings;
+    TListRef jobs;
+
+    ~TControl() override;
+    TControl& init_control(int gold);
+    virtual int update(double dt);
+    int addObject(const TGameObjectRef& building);
+    static void loadBuildTemplates();
+};
+
+// Index = build id; outlives games.
+constexpr int N_BUILD_TEMPLATES = 14;
+extern std::vector<TStructureRef> buildTemplates;
+// The template of a build id, or nullptr (the raze tool -1, an id out of range, an empty slot).
+TStructureRef buildTemplateAt(int buildId);

@@ -1,0 +1,50 @@
+#pragma once
+// The isometric grid: tiles, the projection between tile coordinates and world pixels, the range
+// tests, and the ground pass that paints terrain, streets and crop fields under everything else.
+#include <memory>
+#include <vector>
+
+#include "game_object.h"
+#include "point.h"
+
+class TStructure;
+class TTile;
+class TTileMap;
+using TStructureRef = std::shared_ptr<TStructure>;
+using TTileRef = std::shared_ptr<TTile>;
+using TTileMapRef = std::shared_ptr<TTileMap>;
+
+class TTile : public TGameObject {
+public:
+    PointRef coords;  // shared with the structure placed here
+    int collision = 0;
+    TStructureRef structure;
+    int faction = 0;
+
+    TTile& init_TTile(int x, int y, int frame, int collision);
+    // Refuses silently when the tile is taken or has collision.
+    int placeStructure(const TStructureRef& structure);
+    int eraseStructure();
+    int draw(const PointRef& scroll) override;
+};
+
+class TTileMap : public TObject {
+public:
+    static constexpr int TILESIZE = 32;
+
+    PointRef dimension;
+    std::vector<std::vector<TTileRef>> data;  // data[x][y]
+
+    TTileMap& init(int width, int height);
+    int draw(const PointRef& scroll);
+
+    static PointRef getPos(int x, int y);
+    static int inRange(const Point& a, const Point& b, int r);
+    static int inRangeSup(const Point& a, const Point& b, int r);
+    static int getCoords(const PointRef& target, int px, int py);
+    static int onTileMap(const Point& dimension, int x, int y);
+    static PointRef getCoordsDouble2(int px, int py);
+
+    int width() const;
+    int height() const;
+};
