@@ -1,6 +1,7 @@
 #pragma once
 // Seams between the platform's own modules; games never include this.
 #include <cstdint>
+#include <vector>
 
 namespace platform_internal {
 
@@ -29,5 +30,7 @@ void WarpMouse(int x, int y);
 void SetCursorVisible(bool visible);
 void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
 void GraphicsShutdown();
+// Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.
+std::vector<uint32_t> GraphicsReadPixels(int x, int y, int width, int height);
 
 }  // namespace platform_internal

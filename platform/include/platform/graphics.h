@@ -73,12 +73,16 @@ public:
 
 class TImage;
 using TImageRef = std::shared_ptr<TImage>;
+// Bits of the image flags; -1 (every bit) is the default.
+enum ImageFlags { IMAGE_FILTERED = 1, IMAGE_MASKED = 2 };
+
 class TImage {
 public:
     virtual ~TImage();
     int width = 0, height = 0;  // of one cell
     int cells = 0;
     float handleX = 0, handleY = 0;
+    int flags = -1;
     // CPU copy of every cell, ARGB row by row, after masking (cells * width * height).
     std::vector<uint32_t> pixels;
     uint32_t Pixel(int cell, int x, int y) const { return pixels[(size_t(cell) * height + y) * width + x]; }

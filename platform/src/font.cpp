@@ -1,0 +1,155 @@
+// TrueType faces through FreeType, with a glyph cache packed into atlas pages.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cstdio>
+
+#include "font_internal.h"
+#include "platform/text.h"
+
+namespace {
+
+FT_Library Library() {
+    // Lives for the whole program: faces may be released at any time, even during exit.
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+int RoundUp26_6(FT_Pos v) { return int((v + 63) >> 6); }
+int Round26_6(FT_Pos v) { return int((v + 32) >> 6); }
+
+}  // namespace
+
+TFont::~TFont() {
+    if (face) FT_Done_Face(face);
+}
+
+void TFont::Place(gfx::Glyph& glyph, const uint8_t* coverage, int pitch, bool mono) {
+    const int w = glyph.width, h = glyph.height;
+    if (w <= 0 || h <= 0 || w + 2 > gfx::GlyphPage::kSize || h + 2 > gfx::GlyphPage::kSize) {
+        glyph.width = glyph.height = 0;
+        return;
+    }
+    if (pages.empty()) pages.emplace_back();
+    gfx::GlyphPage* page = &pages.back();
+    if (page->shelfX + w + 1 > gfx::GlyphPage::kSize) {
+        page->shelfY += page->shelfH + 1;
+        page->shelfX = 1;
+        page->shelfH = 0;
+    }
+    if (page->shelfY + h + 1 > gfx::GlyphPage::kSize) {
+        pages.emplace_back();
+        page = &pages.back();
+    }
+    glyph.page = int(pages.size()) - 1;
+    glyph.px = page->shelfX;
+    glyph.py = page->shelfY;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = coverage + ptrdiff_t(y) * pitch;
+        uint32_t* out = &page->rgba[size_t(glyph.py + y) * gfx::GlyphPage::kSize + glyph.px];
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u : row[x];
+            out[x] = (a << 24) | 0xFFFFFFu;
+        }
+    }
+    page->shelfX += w + 1;
+    if (h > page->shelfH) page->shelfH = h;
+    ++page->version;
+}
+
+const gfx::Glyph& TFont::GlyphFor(char32_t codepoint) {
+    auto found = glyphs_.find(codepoint);
+    if (found != glyphs_.end()) return found->second;
+    gfx::Glyph& glyph = glyphs_[codepoint];
+    const bool smooth = (style & FONT_SMOOTH) != 0;
+    // A character the face lacks maps to glyph 0, its placeholder box.
+    FT_UInt index = FT_Get_Char_Index(face, FT_ULong(codepoint));
+    if (FT_Load_Glyph(face, index, smooth ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) != 0) return glyph;
+    FT_GlyphSlot slot = face->glyph;
+    FT_Pos advance = slot->advance.x;
+    if ((style & FONT_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+        FT_Outline_EmboldenXY(&slot->outline, strength, 0);
+        advance += strength;
+    }
+    glyph.advance = Round26_6(advance);
+    if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = int(bitmap.width);
+    glyph.height = int(bitmap.rows);
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+        glyph.width = glyph.height = 0;
+        return glyph;
+    }
+    Place(glyph, bitmap.buffer, bitmap.pitch, bitmap.pixel_mode == FT_PIXEL_MODE_MONO);
+    return glyph;
+}
+
+void TFont::Layout(const std::string& text, const std::function<void(const gfx::Glyph&, int)>& each) {
+    int pen = 0;
+    for (char32_t c : TextToCodepoints(text)) {
+        const gfx::Glyph& glyph = GlyphFor(c);
+        each(glyph, pen);
+        pen += glyph.advance;
+    }
+}
+
+int TFont::Width(const std::string& text) {
+    int pen = 0;
+    for (char32_t c : TextToCodepoints(text)) pen += GlyphFor(c).advance;
+    return pen;
+}
+
+namespace gfx {
+
+TFontRef OpenFont(const std::string& path, const uint8_t* data, size_t size, int pixelSize, int style) {
+    FT_Library lib = Library();
+    FT_Face face = nullptr;
+    FT_Error error = 1;
+    if (lib && pixelSize > 0) {
+        error = data ? FT_New_Memory_Face(lib, data, FT_Long(size), 0, &face) : FT_New_Face(lib, path.c_str(), 0, &face);
+    }
+    if (error == 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) error = 1;
+    if (error != 0) {
+        if (face) FT_Done_Face(face);
+        std::fprintf(stderr, "font: cannot load \"%s\"\n", path.c_str());
+        return nullptr;
+    }
+    if (style & FONT_ITALIC) {
+        FT_Matrix shear{0x10000, 0x3800, 0, 0x10000};  // about 12 degrees
+        FT_Set_Transform(face, &shear, nullptr);
+    }
+    auto font = std::make_shared<TFont>();
+    font->face = face;
+    font->path = path;
+    font->pixelSize = pixelSize;
+    font->style = style;
+    font->ascender = RoundUp26_6(face->size->metrics.ascender);
+    font->lineHeight = Round26_6(face->size->metrics.height);
+    int extent = font->ascender + RoundUp26_6(-face->size->metrics.descender);
+    if (font->lineHeight < extent) font->lineHeight = extent;
+    return font;
+}
+
+const TFontRef& BuiltinFont() {
+    static const TFontRef font = [] {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        BuiltinFontData(data, size);
+        return OpenFont("(built-in font)", data, size, 16, FONT_SMOOTH);
+    }();
+    return font;
+}
+
+}  // namespace gfx
+
+TFontRef LoadFontFile(const std::string& path, int pixelSize, int style) {
+    return gfx::OpenFont(path, nullptr, 0, pixelSize, style);
+}

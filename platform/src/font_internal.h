@@ -1,0 +1,62 @@
+#pragma once
+// FreeType faces with a glyph cache; the renderers read glyph rectangles and atlas pages here.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics.h"
+
+struct FT_FaceRec_;
+
+namespace gfx {
+
+// Coverage as white RGBA texels, so glyphs go through the same tinted path as images.
+struct GlyphPage {
+    static constexpr int kSize = 512;
+    std::vector<uint32_t> rgba = std::vector<uint32_t>(size_t(kSize) * kSize, 0);
+    int shelfX = 1, shelfY = 1, shelfH = 0;
+    uint32_t version = 0;  // bumped on every new glyph, so a texture knows it is stale
+    std::shared_ptr<void> backend;
+};
+
+struct Glyph {
+    int advance = 0;             // whole pixels
+    int left = 0, top = 0;       // bitmap offset from the pen, top above the baseline
+    int width = 0, height = 0;   // bitmap size; 0 for blanks
+    int page = -1, px = 0, py = 0;  // place in the atlas
+};
+
+}  // namespace gfx
+
+class TFont {
+public:
+    ~TFont();
+    std::string path;
+    int pixelSize = 0;
+    int style = 0;
+    int ascender = 0;   // baseline below the top of the line box
+    int lineHeight = 0;
+
+    const gfx::Glyph& GlyphFor(char32_t codepoint);
+    std::vector<gfx::GlyphPage> pages;
+
+    // Calls back for every glyph of the text with its pen position (whole pixels from the start).
+    void Layout(const std::string& text, const std::function<void(const gfx::Glyph&, int penX)>& each);
+    int Width(const std::string& text);
+
+    FT_FaceRec_* face = nullptr;
+
+private:
+    std::unordered_map<char32_t, gfx::Glyph> glyphs_;
+    void Place(gfx::Glyph& glyph, const uint8_t* coverage, int pitch, bool mono);
+};
+
+namespace gfx {
+TFontRef OpenFont(const std::string& path, const uint8_t* data, size_t size, int pixelSize, int style);
+// The font compiled into the library.
+const TFontRef& BuiltinFont();
+void BuiltinFontData(const uint8_t*& data, size_t& size);
+}  // namespace gfx

@@ -1,0 +1,162 @@
+// Images: PNG decoding, strips of equal cells, handles, the load mask and the pixel-exact overlap.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "renderer.h"
+
+namespace {
+
+struct LoadSettings {
+    bool masking = false;
+    uint32_t maskRGB = 0;
+    bool autoCenter = false;
+};
+LoadSettings g_load;
+
+// The whole file as ARGB; an empty result after reporting the failure.
+bool DecodePng(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        std::fprintf(stderr, "image: cannot load \"%s\": %s\n", path.c_str(), png.message);
+        return false;
+    }
+    // Big enough for any picture a game ships; keeps a corrupt header from asking for gigabytes.
+    if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 26)) {
+        std::fprintf(stderr, "image: cannot load \"%s\": unsupported size %ux%u\n", path.c_str(), png.width,
+                     png.height);
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;  // in memory the bytes of one little-endian ARGB word
+    width = int(png.width);
+    height = int(png.height);
+    argb.assign(size_t(width) * height, 0);
+    if (!png_image_finish_read(&png, nullptr, argb.data(), 0, nullptr)) {
+        std::fprintf(stderr, "image: cannot load \"%s\": %s\n", path.c_str(), png.message);
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+// Cuts cells row by row out of a picture and applies the load settings of the moment.
+TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHeight, int cellWidth,
+                    int cellHeight, int firstCell, int count, int flags) {
+    int columns = fullWidth / cellWidth, rows = fullHeight / cellHeight;
+    int available = columns * rows - firstCell;
+    if (count <= 0 || count > available) count = available;
+    if (count <= 0) return nullptr;
+    auto image = std::make_shared<TImage>();
+    image->width = cellWidth;
+    image->height = cellHeight;
+    image->cells = count;
+    image->flags = flags;
+    image->pixels.resize(size_t(count) * cellWidth * cellHeight);
+    const bool mask = g_load.masking && (flags & IMAGE_MASKED);
+    uint32_t* out = image->pixels.data();
+    for (int cell = 0; cell < count; ++cell) {
+        int index = firstCell + cell;
+        int left = (index % columns) * cellWidth, top = (index / columns) * cellHeight;
+        for (int y = 0; y < cellHeight; ++y) {
+            const uint32_t* row = &argb[size_t(top + y) * fullWidth + left];
+            for (int x = 0; x < cellWidth; ++x) {
+                uint32_t p = row[x];
+                if (mask && (p & 0xFFFFFFu) == g_load.maskRGB) p &= 0xFFFFFFu;
+                *out++ = p;
+            }
+        }
+    }
+    if (g_load.autoCenter) {
+        image->handleX = float(cellWidth) / 2;
+        image->handleY = float(cellHeight) / 2;
+    }
+    return image;
+}
+
+bool Solid(uint32_t argb) { return (argb >> 24) >= 0x80; }
+
+}  // namespace
+
+void gfx::ResetLoadSettings() { g_load = LoadSettings{}; }
+
+TPixmapRef TPixmap::Create(int width, int height, int, int) {
+    auto pixmap = std::make_shared<TPixmap>();
+    pixmap->width = std::max(width, 0);
+    pixmap->height = std::max(height, 0);
+    pixmap->pixels.assign(size_t(pixmap->width) * pixmap->height, 0);
+    return pixmap;
+}
+
+void TPixmap::ClearPixels(const TPixmapRef& pixmap, int argb) {
+    if (pixmap) std::fill(pixmap->pixels.begin(), pixmap->pixels.end(), uint32_t(argb));
+}
+
+TImage::~TImage() = default;
+
+TImageRef LoadImageFile(const std::string& path, int flags) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    if (!DecodePng(path, width, height, argb)) return nullptr;
+    return MakeImage(argb, width, height, width, height, 0, 1, flags);
+}
+
+TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags) {
+    if (!pixmap || pixmap->width <= 0 || pixmap->height <= 0) return nullptr;
+    return MakeImage(pixmap->pixels, pixmap->width, pixmap->height, pixmap->width, pixmap->height, 0, 1, flags);
+}
+
+TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight, int firstCell, int count,
+                         int flags) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    if (!DecodePng(path, width, height, argb)) return nullptr;
+    if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > width || cellHeight > height || firstCell < 0) {
+        std::fprintf(stderr, "image: cannot cut \"%s\" (%dx%d) into cells of %dx%d\n", path.c_str(), width, height,
+                     cellWidth, cellHeight);
+        return nullptr;
+    }
+    TImageRef image = MakeImage(argb, width, height, cellWidth, cellHeight, firstCell, count, flags);
+    if (!image) std::fprintf(stderr, "image: \"%s\" has no cell %d\n", path.c_str(), firstCell);
+    return image;
+}
+
+void PlaceImageHandle(const TImageRef& image, double x, double y) {
+    if (!image) return;
+    image->handleX = float(x);
+    image->handleY = float(y);
+}
+
+void SetAutoCenterHandle(int on) { g_load.autoCenter = on != 0; }
+
+void SetLoadMaskColor(int r, int g, int b) {
+    g_load.masking = true;
+    g_load.maskRGB = (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+}
+
+int ImageWidth(const TImageRef& image) { return image ? image->width : 0; }
+int ImageHeight(const TImageRef& image) { return image ? image->height : 0; }
+
+int ImagesOverlap(const TImageRef& image1, double x1, double y1, int cell1, const TImageRef& image2, double x2,
+                  double y2, int cell2) {
+    if (!image1 || !image2 || cell1 < 0 || cell1 >= image1->cells || cell2 < 0 || cell2 >= image2->cells) return 0;
+    for (double v : {x1, y1, x2, y2})
+        if (!std::isfinite(v) || std::abs(v) > 1e15) return 0;
+    // Handles may be fractional (a centred 1 x 1 image); each top-left goes to the nearest pixel.
+    auto corner = [](double position, float handle) { return (long long)std::floor(position - handle + 0.5); };
+    long long left1 = corner(x1, image1->handleX), top1 = corner(y1, image1->handleY);
+    long long left2 = corner(x2, image2->handleX), top2 = corner(y2, image2->handleY);
+    long long left = std::max(left1, left2), right = std::min(left1 + image1->width, left2 + image2->width);
+    long long top = std::max(top1, top2), bottom = std::min(top1 + image1->height, top2 + image2->height);
+    for (long long y = top; y < bottom; ++y) {
+        for (long long x = left; x < right; ++x) {
+            if (Solid(image1->Pixel(cell1, int(x - left1), int(y - top1))) &&
+                Solid(image2->Pixel(cell2, int(x - left2), int(y - top2))))
+                return 1;
+        }
+    }
+    return 0;
+}

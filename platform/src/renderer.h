@@ -1,0 +1,52 @@
+#pragma once
+// The drawing backends behind graphics.h: the GL renderer for a real window and the recording
+// renderer for the headless backend. The public calls resolve the draw state and hand over here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace gfx {
+
+struct DrawState {
+    int r = 255, g = 255, b = 255;
+    double alpha = 1.0;
+    int blend = BLEND_MASKED;
+    double sx = 1.0, sy = 1.0;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void Clear(int r, int g, int b) = 0;
+    virtual void Image(const TImageRef& image, int cell, double x, double y, const DrawState& s) = 0;
+    virtual void Tiled(const TImageRef& image, int cell, double x, double y, const DrawState& s) = 0;
+    virtual void Rect(double x, double y, double w, double h, const DrawState& s) = 0;
+    virtual void Text(const TFontRef& font, const std::string& text, double x, double y, const DrawState& s) = 0;
+    // Shows the frame (0: at once, else with the default pacing).
+    virtual void Flip(int sync) = 0;
+    // ARGB, row by row from the top-left of the window; empty when there are no pixels.
+    virtual std::vector<uint32_t> ReadPixels(int, int, int, int) { return {}; }
+};
+
+std::unique_ptr<Renderer> MakeGLRenderer(int width, int height);
+std::unique_ptr<Renderer> MakeRecordingRenderer();
+
+// The SDL window with its GL context (window_sdl.cpp).
+bool WindowOpen(int width, int height);
+void WindowClose();
+bool WindowIsOpen();
+void WindowSwap(int sync);
+
+// Mask colour and automatic centre handle back to their defaults (image.cpp).
+void ResetLoadSettings();
+
+// Corners of a cell drawn with its handle at (x, y), scaled about the handle; x1 < x0 mirrors.
+struct Quad {
+    double x0, y0, x1, y1;
+};
+Quad CellQuad(const TImage& image, double x, double y, double sx, double sy);
+
+}  // namespace gfx

@@ -1,0 +1,173 @@
+// The SDL window with its OpenGL 2.1 context, and window events into the input state.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdio>
+
+#include "internal.h"
+#include "platform/app.h"
+#include "platform/text.h"
+#include "renderer.h"
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_GLContext g_context = nullptr;
+bool g_videoStarted = false;
+std::string g_title;
+bool g_cursorVisible = true;
+int g_swapInterval = -2;  // not set yet
+
+// Our key codes: the control keys by their ASCII codes, arrows 37-40, letters upper case.
+int KeyCode(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_BACKSPACE: return 8;
+        case SDLK_TAB: return 9;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 16;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 17;
+        case SDLK_LALT:
+        case SDLK_RALT: return 18;
+        case SDLK_ESCAPE: return 27;
+        case SDLK_SPACE: return 32;
+        case SDLK_PAGEUP: return 33;
+        case SDLK_PAGEDOWN: return 34;
+        case SDLK_END: return 35;
+        case SDLK_HOME: return 36;
+        case SDLK_LEFT: return 37;
+        case SDLK_UP: return 38;
+        case SDLK_RIGHT: return 39;
+        case SDLK_DOWN: return 40;
+        case SDLK_INSERT: return 45;
+        case SDLK_DELETE: return 46;
+        default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return int(key - SDLK_a) + 'A';
+    if (key >= SDLK_0 && key <= SDLK_9) return int(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + int(key - SDLK_F1);
+    return 0;
+}
+
+int MouseButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 0;
+    }
+}
+
+void HandleEvent(const SDL_Event& event) {
+    using namespace platform_internal;
+    switch (event.type) {
+        case SDL_QUIT: InputTerminate(); break;
+        case SDL_KEYDOWN:
+            if (int code = KeyCode(event.key.keysym.sym)) InputKeyDown(code, event.key.repeat != 0);
+            break;
+        case SDL_KEYUP:
+            if (int code = KeyCode(event.key.keysym.sym)) InputKeyUp(code);
+            break;
+        case SDL_TEXTINPUT:
+            for (char32_t c : TextToCodepoints(event.text.text))
+                if (c >= 32 && c != 127) InputTypedChar(int(c));
+            break;
+        case SDL_MOUSEMOTION: InputMouseMove(event.motion.x, event.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (int button = MouseButton(event.button.button)) {
+                InputMouseMove(event.button.x, event.button.y);
+                if (event.type == SDL_MOUSEBUTTONDOWN)
+                    InputMouseDown(button);
+                else
+                    InputMouseUp(button);
+            }
+            break;
+        default: break;
+    }
+}
+
+void SetSwapInterval(int interval) {
+    if (interval == g_swapInterval) return;
+    g_swapInterval = interval;
+    SDL_GL_SetSwapInterval(interval);  // may be unsupported: then presenting simply does not wait
+}
+
+}  // namespace
+
+bool gfx::WindowOpen(int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "graphics: cannot start video: %s\n", SDL_GetError());
+        return false;
+    }
+    g_videoStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL);
+    if (g_window) g_context = SDL_GL_CreateContext(g_window);
+    if (!g_context) {
+        std::fprintf(stderr, "graphics: cannot open a %dx%d OpenGL window: %s\n", width, height, SDL_GetError());
+        WindowClose();
+        return false;
+    }
+    SDL_GL_MakeCurrent(g_window, g_context);
+    g_swapInterval = -2;
+    SetSwapInterval(0);
+    // A game may show its first frame without clearing it.
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(g_window);
+    }
+    SDL_ShowCursor(g_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_StartTextInput();
+    return true;
+}
+
+void gfx::WindowClose() {
+    if (g_context) SDL_GL_DeleteContext(g_context);
+    if (g_window) SDL_DestroyWindow(g_window);
+    g_context = nullptr;
+    g_window = nullptr;
+    if (g_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_videoStarted = false;
+}
+
+bool gfx::WindowIsOpen() { return g_window != nullptr; }
+
+void gfx::WindowSwap(int sync) {
+    if (!g_window) return;
+    SetSwapInterval(sync == 0 ? 0 : 1);
+    SDL_GL_SwapWindow(g_window);
+}
+
+void SetAppTitle(const std::string& title) {
+    g_title = title;
+    if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
+}
+
+namespace platform_internal {
+
+void PumpWindowEvents() {
+    if (!g_window) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void WarpMouse(int x, int y) {
+    if (g_window) SDL_WarpMouseInWindow(g_window, x, y);
+}
+
+void SetCursorVisible(bool visible) {
+    g_cursorVisible = visible;
+    if (g_window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace platform_internal
