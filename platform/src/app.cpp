@@ -1,11 +1,86 @@
-#include <cstdlib>
-
 #include "platform/app.h"
 
-static const std::string kEmpty;
-const std::string& LaunchDir() { return kEmpty; }
-const std::string& AppFile() { return kEmpty; }
-const std::string& AppDir() { return kEmpty; }
-void AddExitHandler(std::function<void()>) {}
-void ExitProgram() { std::exit(0); }
-std::string GetEnvVar(const std::string&) { return {}; }
+#include <SDL.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core_internal.h"
+#include "internal.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string g_launchDir, g_appFile, g_appDir;
+std::vector<std::function<void()>> g_exitHandlers;
+
+std::string ParentDir(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string CurrentDir() {
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+const std::string& LaunchDir() { return g_launchDir; }
+const std::string& AppFile() { return g_appFile; }
+const std::string& AppDir() { return g_appDir; }
+
+void AddExitHandler(std::function<void()> handler) {
+    if (handler) g_exitHandlers.push_back(std::move(handler));
+}
+
+// Handlers run while window and sound are alive (a closing jingle must be heard). Each is taken
+// off before it runs, so a handler that ends the program itself does not run twice.
+void ExitProgram() {
+    while (!g_exitHandlers.empty()) {
+        auto handler = std::move(g_exitHandlers.back());
+        g_exitHandlers.pop_back();
+        handler();
+    }
+    if (platform_internal::HeadlessActive()) throw headless::ProgramExit{0};
+    platform_internal::GraphicsShutdown();
+    platform_internal::AudioShutdown();
+    SDL_Quit();
+    std::exit(0);
+}
+
+// Values that are not UTF-8 are taken as Latin-1.
+std::string GetEnvVar(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return {};
+    std::string out;
+    for (char32_t cp : TextToCodepoints(v)) out += CharToString(static_cast<int>(cp));
+    return out;
+}
+
+namespace platform_internal {
+
+void AppStart(const char* argv0) {
+    (void)ElapsedMilliseconds();  // the clock starts with the program
+    g_launchDir = CurrentDir();
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        g_appFile.assign(buf, static_cast<size_t>(n));
+    } else if (argv0 && ::realpath(argv0, buf)) {
+        g_appFile = buf;
+    }
+    g_appDir = g_appFile.empty() ? g_launchDir : ParentDir(g_appFile);
+    // Assets and saves are found beside the program wherever it was started from.
+    if (!g_appDir.empty() && ::chdir(g_appDir.c_str()) != 0) g_appDir = g_launchDir;
+}
+
+void ClearExitHandlers() { g_exitHandlers.clear(); }
+
+}  // namespace platform_internal

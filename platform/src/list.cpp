@@ -1,28 +1,269 @@
 #include "platform/list.h"
 
-void TLink::Remove() {}
-TLinkRef TLink::NextLink() const { return nullptr; }
-TLinkRef TLink::PrevLink() const { return nullptr; }
-bool TListEnum::HasNext() { return false; }
-TObjectRef TListEnum::NextObject() { return nullptr; }
-TLinkRef TListEnum::Peek() { return nullptr; }
-TList::TList() : head_(std::make_shared<TLink>()), tail_(head_.get()) {}
-TList::~TList() {}
-TLinkRef TList::AddFirst(TObjectRef) { return nullptr; }
-TLinkRef TList::AddLast(TObjectRef) { return nullptr; }
-int TList::Remove(const TObjectRef&) { return 0; }
-void TList::Clear() {}
-int TList::Count() const { return count_; }
-int TList::IsEmpty() const { return count_ == 0; }
-TObjectRef TList::First() const { return nullptr; }
-TObjectRef TList::Last() const { return nullptr; }
-TObjectRef TList::RemoveFirst() { return nullptr; }
-TObjectRef TList::RemoveLast() { return nullptr; }
-TObjectRef TList::ValueAtIndex(int) const { return nullptr; }
-TLinkRef TList::FirstLink() const { return nullptr; }
-TLinkRef TList::LastLink() const { return nullptr; }
-int TList::Contains(const TObjectRef&) const { return 0; }
-TListRef TList::Copy() const { return std::make_shared<TList>(); }
-void TList::Reverse() {}
-void TList::Sort(int, const CompareFn&) {}
-void TList::Unlink(TLink&) {}
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// Links form a strong forward chain from the list's sentinel, with weak back pointers, so a
+// list never owns itself. A removed link lets go of its object at once (objects that keep
+// their own link make no cycle) but keeps its old next link and a strong pointer to its old
+// predecessor: an enumerator standing on it can still find where the walk goes on. Those
+// pointers only ever lead to links that were removed later or are still live, so they never
+// close a cycle either.
+
+void TLink::Remove() {
+    if (list_) list_->Unlink(*this);
+}
+
+TLinkRef TLink::NextLink() const {
+    return list_ ? next_ : nullptr;
+}
+
+TLinkRef TLink::PrevLink() const {
+    if (!list_) return nullptr;
+    TLinkRef p = prev_.lock();
+    return p == list_->head_ ? nullptr : p;
+}
+
+TLinkRef TListEnum::Peek() {
+    if (!list_) return nullptr;
+    if (!started_) return list_->head_->next_;
+    if (!current_) return nullptr;
+    if (current_->list_) return current_->next_;
+
+    // The link we stand on was removed: the first live link of its old successors, if any.
+    TLinkRef last = current_;
+    TLinkRef n = current_->next_;
+    while (n && !n->list_) {
+        last = n;
+        n = n->next_;
+    }
+    if (n) return n;
+
+    // It was (or its removed successors were) at the end: go on behind the nearest live
+    // predecessor, which reaches what was appended since.
+    TLinkRef p = last->deadPrev_;
+    while (p && !p->list_) p = p->deadPrev_;
+    if (!p) return nullptr;
+    TLinkRef q = p->next_;
+    if (p == list_->head_) {
+        // Everything left was added after the removal; what went to the front stays unvisited.
+        while (q && q->front_ && q->stamp_ > last->stamp_) q = q->next_;
+    }
+    return q;
+}
+
+bool TListEnum::HasNext() {
+    return Peek() != nullptr;
+}
+
+TObjectRef TListEnum::NextObject() {
+    TLinkRef next = Peek();
+    started_ = true;
+    if (!next) {
+        current_.reset();
+        return nullptr;
+    }
+    current_ = std::move(next);
+    return current_->value_;
+}
+
+TList::TList() : head_(std::make_shared<TLink>()), tail_(head_.get()) {
+    head_->list_ = this;
+}
+
+TList::~TList() {
+    Clear();
+    head_->list_ = nullptr;
+}
+
+TLinkRef TList::AddFirst(TObjectRef obj) {
+    auto link = std::make_shared<TLink>();
+    link->value_ = std::move(obj);
+    link->list_ = this;
+    link->front_ = true;
+    link->stamp_ = ++stamp_;
+    link->next_ = head_->next_;
+    link->prev_ = head_;
+    if (link->next_) link->next_->prev_ = link;
+    else tail_ = link.get();
+    head_->next_ = link;
+    ++count_;
+    return link;
+}
+
+TLinkRef TList::AddLast(TObjectRef obj) {
+    auto link = std::make_shared<TLink>();
+    link->value_ = std::move(obj);
+    link->list_ = this;
+    link->stamp_ = ++stamp_;
+    TLinkRef prev = tail_ == head_.get() ? head_ : tail_->prev_.lock()->next_;
+    link->prev_ = prev;
+    prev->next_ = link;
+    tail_ = link.get();
+    ++count_;
+    return link;
+}
+
+void TList::Unlink(TLink& link) {
+    TLinkRef prev = link.prev_.lock();
+    TLinkRef self = prev->next_;  // keeps the link alive while it is taken out
+    TLinkRef next = link.next_;
+    prev->next_ = next;
+    if (next) next->prev_ = prev;
+    else tail_ = prev.get();
+    link.prev_.reset();
+    link.deadPrev_ = std::move(prev);
+    link.list_ = nullptr;
+    link.stamp_ = ++stamp_;
+    --count_;
+    // The object goes last: its destructor may touch this list again.
+    TObjectRef value = std::move(link.value_);
+    link.value_.reset();
+}
+
+int TList::Remove(const TObjectRef& obj) {
+    for (TLink* p = head_->next_.get(); p; p = p->next_.get()) {
+        if (p->value_ == obj) {
+            Unlink(*p);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void TList::Clear() {
+    // Iterative, so a long chain is not destroyed by recursion; every pointer is cut, so
+    // removed links that something still holds keep nothing of the list alive.
+    TLinkRef p = std::move(head_->next_);
+    head_->next_.reset();
+    tail_ = head_.get();
+    count_ = 0;
+    ++stamp_;
+    std::vector<TObjectRef> values;
+    while (p) {
+        TLinkRef n = std::move(p->next_);
+        p->next_.reset();
+        p->prev_.reset();
+        p->deadPrev_.reset();
+        p->list_ = nullptr;
+        p->stamp_ = stamp_;
+        values.push_back(std::move(p->value_));
+        p->value_.reset();
+        p = std::move(n);
+    }
+    // Objects are let go after the list is consistent (their destructors may use it).
+    values.clear();
+}
+
+int TList::Count() const {
+    return count_;
+}
+
+int TList::IsEmpty() const {
+    return count_ == 0;
+}
+
+TObjectRef TList::First() const {
+    return head_->next_ ? head_->next_->value_ : nullptr;
+}
+
+TObjectRef TList::Last() const {
+    return tail_ != head_.get() ? tail_->value_ : nullptr;
+}
+
+TObjectRef TList::RemoveFirst() {
+    if (!head_->next_) return nullptr;
+    TObjectRef v = head_->next_->value_;
+    Unlink(*head_->next_);
+    return v;
+}
+
+TObjectRef TList::RemoveLast() {
+    if (tail_ == head_.get()) return nullptr;
+    TObjectRef v = tail_->value_;
+    Unlink(*tail_);
+    return v;
+}
+
+TObjectRef TList::ValueAtIndex(int index) const {
+    if (index < 0 || index >= count_) return nullptr;
+    TLink* p = head_->next_.get();
+    for (int i = 0; i < index; ++i) p = p->next_.get();
+    return p->value_;
+}
+
+TLinkRef TList::FirstLink() const {
+    return head_->next_;
+}
+
+TLinkRef TList::LastLink() const {
+    if (tail_ == head_.get()) return nullptr;
+    return tail_->prev_.lock()->next_;
+}
+
+int TList::Contains(const TObjectRef& obj) const {
+    for (TLink* p = head_->next_.get(); p; p = p->next_.get())
+        if (p->value_ == obj) return 1;
+    return 0;
+}
+
+TListRef TList::Copy() const {
+    auto copy = std::make_shared<TList>();
+    for (TLink* p = head_->next_.get(); p; p = p->next_.get()) copy->AddLast(p->value_);
+    return copy;
+}
+
+// Puts the links back into the chain in the given order; the links (and the handles the
+// games keep) stay the same.
+void TList::Relink(const TLinkRef* order, size_t n) {
+    TLinkRef prev = head_;
+    for (size_t i = 0; i < n; ++i) {
+        prev->next_ = order[i];
+        order[i]->prev_ = prev;
+        prev = order[i];
+    }
+    prev->next_.reset();
+    tail_ = prev.get();
+}
+
+void TList::Reverse() {
+    if (count_ < 2) return;
+    std::vector<TLinkRef> links;
+    links.reserve(count_);
+    for (TLinkRef p = head_->next_; p; p = p->next_) links.push_back(p);
+    std::vector<TLinkRef> reversed(links.rbegin(), links.rend());
+    Relink(reversed.data(), reversed.size());
+}
+
+void TList::Sort(int ascending, const CompareFn& compare) {
+    if (count_ < 2) return;
+    std::vector<TLinkRef> a;
+    a.reserve(count_);
+    for (TLinkRef p = head_->next_; p; p = p->next_) a.push_back(p);
+    std::vector<TLinkRef> b(a.size());
+
+    // Of two heads, the later run's goes first only when compare(earlier, later), negated
+    // for a descending sort, is above 0: ties keep their order for a comparison that answers
+    // 0, and are swapped by one that never does.
+    auto laterFirst = [&](const TLinkRef& earlier, const TLinkRef& later) {
+        int c;
+        if (compare) c = compare(earlier->value_, later->value_);
+        else if (earlier->value_ && later->value_) c = earlier->value_->Compare(*later->value_);
+        else c = 0;
+        return ascending ? c > 0 : c < 0;
+    };
+
+    const size_t n = a.size();
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) b[k++] = laterFirst(a[i], a[j]) ? a[j++] : a[i++];
+            while (i < mid) b[k++] = a[i++];
+            while (j < hi) b[k++] = a[j++];
+        }
+        a.swap(b);
+    }
+    Relink(a.data(), a.size());
+}

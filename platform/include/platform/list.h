@@ -9,6 +9,7 @@
 //   (also when the last element was just removed).
 // - Sort is a bottom-up merge sort: of two heads, the later run's goes first only when
 //   compare(earlier, later), negated when ascending is false, is above 0.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,8 @@ private:
     TLinkRef next_;           // strong forward chain
     std::weak_ptr<TLink> prev_;
     TLinkRef deadPrev_;       // kept after removal so a walk can resume behind it
+    uint64_t stamp_ = 0;      // the list's change count when linked, or when removed
+    bool front_ = false;      // added by AddFirst
 };
 
 class TListEnum {
@@ -87,7 +90,7 @@ public:
     class Iterator {
     public:
         explicit Iterator(const TList* list) : e_(list), done_(list == nullptr) { Advance(); }
-        TObjectRef operator*() const { return cur_; }
+        const TObjectRef& operator*() const { return cur_; }
         Iterator& operator++() { Advance(); return *this; }
         bool operator!=(const Iterator& o) const { return done_ != o.done_; }
 
@@ -107,9 +110,11 @@ private:
     friend class TLink;
     friend class TListEnum;
     void Unlink(TLink& link);
+    void Relink(const TLinkRef* order, size_t n);
     TLinkRef head_;  // sentinel; head_->next_ is the first element
     TLink* tail_;    // last live link, or the sentinel
     int count_ = 0;
+    uint64_t stamp_ = 0;
 };
 
 // Typed walk: for (auto& w : Each<TWorker>(list)) ... skips elements of other classes.
@@ -120,7 +125,7 @@ public:
     class Iterator {
     public:
         Iterator(const TList* l) : it_(l), end_(nullptr) { Skip(); }
-        std::shared_ptr<T> operator*() const { return cur_; }
+        const std::shared_ptr<T>& operator*() const { return cur_; }
         Iterator& operator++() { ++it_; Skip(); return *this; }
         bool operator!=(const Iterator& o) const { return (it_ != end_) != (o.it_ != o.end_); }
 
