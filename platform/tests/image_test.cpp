@@ -1,0 +1,209 @@
+// Loading images: strips cut row by row, the mask colour, handles, other PNG layouts, missing files,
+// and the pixel-exact overlap test.
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "png_fixture.h"
+
+namespace {
+
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Install();
+        dir_ = fixture::TempDir("image");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+// A 3 x 2 grid of 2 x 2 cells; cell i is filled with colour 0xFF0000i0 + its pixel index.
+std::vector<uint32_t> Grid() {
+    std::vector<uint32_t> argb(6 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) argb[size_t(y) * 6 + x] = 0xFF000000u | uint32_t((y / 2 * 3 + x / 2) << 4) | uint32_t((y % 2) * 2 + x % 2);
+    return argb;
+}
+
+TEST_F(ImageTest, StripCutsCellsRowByRowFromTheFirstCell) {
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    TImageRef strip = LoadImageStrip(Path("grid.png"), 2, 2, 1, 4);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->cells, 4);
+    EXPECT_EQ(ImageWidth(strip), 2);
+    EXPECT_EQ(ImageHeight(strip), 2);
+    for (int cell = 0; cell < 4; ++cell)
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(strip->Pixel(cell, p % 2, p / 2), 0xFF000000u | uint32_t((cell + 1) << 4) | uint32_t(p))
+                << "cell " << cell << " pixel " << p;
+
+    // More cells than the picture holds: the ones it has.
+    TImageRef rest = LoadImageStrip(Path("grid.png"), 2, 2, 4, 10);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->cells, 2);
+    EXPECT_EQ(rest->Pixel(1, 0, 0), 0xFF000050u);
+}
+
+TEST_F(ImageTest, MaskColourKeysExactMatchesOnlyAndOnlyWhenSet) {
+    // magenta, a near-magenta, a half-transparent blue, opaque white
+    std::vector<uint32_t> argb = {kMagenta, 0xFFFE00FFu, 0x400000FFu, 0xFFFFFFFFu};
+    ASSERT_TRUE(fixture::WritePng(Path("mask.png"), 4, 1, argb));
+
+    TImageRef plain = LoadImageFile(Path("mask.png"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->pixels, argb) << "no mask colour by default: the PNG's alpha only";
+
+    SetLoadMaskColor(255, 0, 255);
+    TImageRef keyed = LoadImageFile(Path("mask.png"));
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(keyed->Pixel(0, 0, 0) >> 24, 0u);
+    EXPECT_EQ(keyed->Pixel(0, 1, 0), 0xFFFE00FFu);
+    EXPECT_EQ(keyed->Pixel(0, 2, 0), 0x400000FFu);
+    EXPECT_EQ(keyed->Pixel(0, 3, 0), 0xFFFFFFFFu);
+
+    // Strips and pixmaps are keyed too, unless the flags leave masking out.
+    EXPECT_EQ(LoadImageStrip(Path("mask.png"), 1, 1, 0, 4)->Pixel(0, 0, 0) >> 24, 0u);
+    EXPECT_EQ(LoadImageFile(Path("mask.png"), IMAGE_FILTERED)->Pixel(0, 0, 0), kMagenta);
+    TPixmapRef pixmap = TPixmap::Create(1, 1);
+    TPixmap::ClearPixels(pixmap, int(kMagenta));
+    EXPECT_EQ(LoadImageFile(pixmap)->Pixel(0, 0, 0) >> 24, 0u);
+}
+
+TEST_F(ImageTest, HandlesStartAtTheCornerOrTheCellCentre) {
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    TImageRef corner = LoadImageStrip(Path("grid.png"), 3, 4, 0, 2);
+    EXPECT_EQ(corner->handleX, 0.0f);
+    EXPECT_EQ(corner->handleY, 0.0f);
+
+    SetAutoCenterHandle(1);
+    TImageRef centred = LoadImageStrip(Path("grid.png"), 3, 4, 0, 2);
+    EXPECT_EQ(centred->handleX, 1.5f);
+    EXPECT_EQ(centred->handleY, 2.0f);
+    TPixmapRef point = TPixmap::Create(1, 1);
+    TPixmap::ClearPixels(point, -1);
+    TImageRef dot = LoadImageFile(point);
+    EXPECT_EQ(dot->handleX, 0.5f);
+    EXPECT_EQ(dot->Pixel(0, 0, 0), 0xFFFFFFFFu);
+
+    PlaceImageHandle(centred, 0, 0);
+    EXPECT_EQ(centred->handleX, 0.0f);
+    SetAutoCenterHandle(0);
+    EXPECT_EQ(LoadImageFile(point)->handleX, 0.0f);
+}
+
+TEST_F(ImageTest, OtherPngLayoutsDecodeToArgb) {
+    const uint8_t grey[] = {0, 128, 255};
+    ASSERT_TRUE(fixture::WritePngAs(Path("grey.png"), 3, 1, PNG_FORMAT_GRAY, grey));
+    const uint8_t palette[] = {255, 0, 0, 0, 0, 255};  // red, blue
+    const uint8_t indices[] = {1, 0, 1};
+    ASSERT_TRUE(fixture::WritePngAs(Path("palette.png"), 3, 1, PNG_FORMAT_RGB_COLORMAP, indices, palette, 2));
+    const uint16_t wide[] = {65535, 0, 0, 65535, 0, 0, 65535, 0};  // linear 16-bit RGBA: red, then clear blue
+    ASSERT_TRUE(fixture::WritePngAs(Path("wide.png"), 2, 1, PNG_FORMAT_LINEAR_RGB_ALPHA, wide));
+
+    struct Case {
+        const char* file;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"grey.png", {0xFF000000u, 0xFF808080u, 0xFFFFFFFFu}},
+        {"palette.png", {0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu}},
+        {"wide.png", {0xFFFF0000u, 0x00000000u}},
+    };
+    for (const Case& c : cases) {
+        TImageRef image = LoadImageFile(Path(c.file));
+        ASSERT_NE(image, nullptr) << c.file;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            // Fully transparent pixels carry no colour worth comparing.
+            uint32_t got = image->pixels[i], want = c.expected[i];
+            if ((want >> 24) == 0) got &= 0xFF000000u;
+            EXPECT_EQ(got, want) << c.file << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
+    { std::FILE* f = std::fopen(Path("broken.png").c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    struct Case {
+        std::string file;
+        TImageRef (*load)(const std::string&);
+    } cases[] = {
+        {Path("missing.png"), [](const std::string& p) { return LoadImageFile(p); }},
+        {Path("broken.png"), [](const std::string& p) { return LoadImageFile(p); }},
+        {Path("missing.png"), [](const std::string& p) { return LoadImageStrip(p, 2, 2, 0, 4); }},
+        {Path("grid.png"), [](const std::string& p) { return LoadImageStrip(p, 8, 2, 0, 1); }},  // cell too wide
+        {Path("grid.png"), [](const std::string& p) { return LoadImageStrip(p, 2, 2, 6, 1); }},  // no such cell
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        TImageRef image = c.load(c.file);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr) << c.file;
+        EXPECT_NE(err.find(c.file), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+
+    // What the games do with a missing image: nothing happens.
+    TImageRef none;
+    DrawImageFrame(none, 1, 2, 0);
+    DrawImageTiled(none, 1, 2, 0);
+    PlaceImageHandle(none, 1, 1);
+    EXPECT_TRUE(headless::DrawCalls().empty());
+    EXPECT_EQ(ImageWidth(none), 0);
+    EXPECT_EQ(ImagesOverlap(none, 0, 0, 0, none, 0, 0, 0), 0);
+}
+
+// Solid: alpha at least 0x80. The fixture is 4 x 3 with its handle at (2, 1):
+//   . # . h      # opaque, h alpha 0x80 (solid), l alpha 0x7F (not solid)
+//   . . . l
+//   # . . .
+TEST_F(ImageTest, ImagesOverlapIsPixelExactWithRoundedCorners) {
+    TPixmapRef shape = TPixmap::Create(4, 3);
+    shape->pixels = {0, 0xFFFFFFFFu, 0, 0x80FFFFFFu, 0, 0, 0, 0x7FFFFFFFu, 0xFFFFFFFFu, 0, 0, 0};
+    TImageRef terrain = LoadImageFile(shape);
+    PlaceImageHandle(terrain, 2, 1);
+    SetAutoCenterHandle(1);
+    TPixmapRef one = TPixmap::Create(1, 1);
+    TPixmap::ClearPixels(one, -1);
+    TImageRef point = LoadImageFile(one);  // handle (0.5, 0.5): it tests the pixel under (px, py)
+
+    struct Case {
+        double tx, ty, px, py;
+        int hit;
+    } cases[] = {
+        {10, 20, 9, 19, 1},          // terrain top-left (8, 19): '#' at (1, 0)
+        {10, 20, 9.99, 19.99, 1},    // same pixel
+        {10, 20, 10, 19, 0},         // (2, 0) is clear
+        {10, 20, 8.99, 19, 0},       // (0, 0) is clear
+        {10, 20, 11, 19, 1},         // alpha 0x80 counts
+        {10, 20, 11, 20, 0},         // alpha 0x7F does not
+        {10, 20, 8, 21, 1},          // bottom-left '#'
+        {10, 20, 7.5, 21, 0},        // left of the image
+        {10, 20, 12, 19, 0},         // right of it
+        {10, 20, 8, 22, 0},          // below it
+        {10.4, 20.4, 9, 19, 1},      // top-left 8.4 rounds to 8
+        {10.6, 20.4, 9, 19, 0},      // top-left 8.6 rounds to 9: the point now meets (0, 0)
+        {10.6, 20.4, 10, 19, 1},     // and here (1, 0)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImagesOverlap(terrain, c.tx, c.ty, 0, point, c.px, c.py, 0), c.hit)
+            << "terrain at " << c.tx << ", " << c.ty << "; point at " << c.px << ", " << c.py;
+
+    // Unscaled, whatever the draw scale; the order of the two images does not matter.
+    SetDrawScale(3, -2);
+    EXPECT_EQ(ImagesOverlap(point, 9, 19, 0, terrain, 10, 20, 0), 1);
+    EXPECT_EQ(ImagesOverlap(point, 10, 19, 0, terrain, 10, 20, 0), 0);
+    EXPECT_EQ(ImagesOverlap(terrain, 10, 20, 1, point, 9, 19, 0), 0) << "no cell 1";
+
+    // The shape against itself moved by (dx, dy): overlapping boxes, but solid pixels meet only sometimes.
+    struct Shift {
+        int dx, dy, hit;
+    } shifts[] = {{0, 0, 1}, {1, 0, 0}, {2, 0, 1}, {1, -2, 1}, {0, 1, 0}, {-1, 2, 1}};
+    for (const Shift& s : shifts)
+        EXPECT_EQ(ImagesOverlap(terrain, 10, 20, 0, terrain, 10 + s.dx, 20 + s.dy, 0), s.hit) << s.dx << ", " << s.dy;
+}
+
+}  // namespace
