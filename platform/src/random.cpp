@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "core_internal.h"
+#include "platform/numbers.h"
 
 // xoshiro256** seeded through splitmix64: fixed, fast and the same on every compiler. The
 // mappings to ranges are our own too, so a seed gives the same world everywhere.
@@ -49,7 +50,7 @@ int RandomInt(int a, int b) {
     if (!g_queue.empty()) {
         double v = g_queue.front();
         g_queue.pop_front();
-        return static_cast<int>(v);
+        return DoubleToInt(v);
     }
     int64_t lo = a < b ? a : b, hi = a < b ? b : a;
     uint64_t range = static_cast<uint64_t>(hi - lo) + 1;  // at most 2^32
