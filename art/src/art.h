@@ -41,6 +41,10 @@ Image zumbrellCherryShot();
 // Sounds by file name (without extension).
 std::map<std::string, Samples> zumbrellSounds();
 
+// Review compositions: a town map corner, and the gallery's backdrop at a given scroll.
+Image townScene(const Image& terrain, const Image& objects, const Image& people);
+Image gallerySceneFor(const Image& sky, const Image& terrain, int scrollX);
+
 // Enlarged cells with their numbers, for review.
 Image contactSheet(const Image& strip, int cellW, int cellH, int zoom, TextRenderer& label);
 

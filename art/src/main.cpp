@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
         out.png(terrain, gfx / "terrain.png", 32, 32);
         out.png(objects, gfx / "objects2.png", 32, 32);
         out.png(fruits, gfx / "fruits.png", 32, 32);
-        out.png(tembrookPeople(), gfx / "people.png", 16, 16, 6);
+        Image people = tembrookPeople();
+        out.png(people, gfx / "people.png", 16, 16, 6);
+        writePng(townScene(terrain, objects, people), (contact / "tembrook_scene.png").string());
         out.png(tembrookBuildButtons(terrain, objects, fruits), gfx / "buttons.png", 32, 32);
         out.png(tembrookSidePanel(), gfx / "ui_background.png", 0, 0, 1);
         out.png(tembrookTopBar(), gfx / "ui_background2.png", 0, 0, 1);
@@ -61,8 +63,11 @@ int main(int argc, char** argv) {
         out.png(zumbrellTitle(bold), zgfx / "Title.png", 0, 0, 1);
         out.png(zumbrellMenuButtons(bold), zgfx / "MenuButtons.png", 256, 64, 1);
         out.png(zumbrellSoundButton(), zgfx / "SndButton.png", 64, 64, 2);
-        out.png(zumbrellSky(), zgfx / "Sky.png", 0, 0, 1);
-        out.png(zumbrellTerrain(), zgfx / "Terrain.png", 1536, 512, 1);
+        Image sky = zumbrellSky(), landscape = zumbrellTerrain();
+        out.png(sky, zgfx / "Sky.png", 0, 0, 1);
+        out.png(landscape, zgfx / "Terrain.png", 1536, 512, 1);
+        for (int scroll : {-265, 0, 265})
+            writePng(gallerySceneFor(sky, landscape, scroll), (contact / ("zumbrell_scene" + std::to_string(scroll) + ".png")).string());
         out.png(zumbrellCursor(), zgfx / "cur.png", 0, 0, 4);
         out.png(zumbrellLogo(bold), zgfx / "zorv.png", 0, 0, 2);
         out.png(zumbrellCross(), zgfx / "Cross.png", 64, 64, 2);

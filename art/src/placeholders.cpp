@@ -7,20 +7,6 @@
 
 namespace art {
 
-Image tembrookObjects() {
-    Image strip(8 * 32, 4 * 32);
-    for (int i = 0; i < 32; ++i) {
-        Image cell(32, 32);
-        if (i == 0 || i == 1 || i == 2 || i == 3 || i == 10 || (i >= 12 && i <= 15) || i == 23) {
-            cell = unusedCell(32, 32);
-        } else {
-            fillRect(cell, 8, 8, 16, 20, rgb(120, 90 + i * 2, 60));
-        }
-        putCell(strip, i, 8, cell);
-    }
-    return strip;
-}
-
 Image tembrookFruits() {
     Image strip(4 * 32, 4 * 32);
     for (int i = 0; i < 9; ++i) {

@@ -92,10 +92,7 @@ void addTufts(Image& cell, uint32_t seed, int count) {
 Image grassCell() {
     Image cell(32, 32);
     paintDiamond(cell, [](int c, int r, double u, double v) { return grassAt(u, v, c, r); });
-    addTufts(cell, 7, 6);
-    // Two tiny flowers keep large meadows from looking flat.
-    cell.at(11, 26) = rgb(170, 160, 96);
-    cell.at(22, 21) = rgb(160, 120, 150);
+    addTufts(cell, 7, 5);
     return cell;
 }
 
@@ -118,7 +115,7 @@ Image cropCell() {
 // Street pieces: a cobbled band from the centre to each connected edge midpoint, rounded where two
 // neighbouring directions meet, so every joint has the same width and position.
 Image streetCell(int mask) {
-    const double hw = 0.21, curb = 0.06;
+    const double hw = 0.27, curb = 0.06;
     auto inRoad = [&](double u, double v, double half) {
         bool ne = mask & 1, se = mask & 2, sw = mask & 4, nw = mask & 8;
         int n = ne + se + sw + nw;

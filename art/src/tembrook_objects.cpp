@@ -1,0 +1,449 @@
+// Buildings, plants and trees of the town map, 32 x 32 each. The object's tile diamond is the cell's
+// lower half (as in the terrain strip), so bases are built in tile coordinates and stay on their tile.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "art.h"
+#include "grid.h"
+#include "iso.h"
+
+namespace art {
+
+namespace {
+
+constexpr Rgba kOutline = rgb(38, 30, 26);
+
+struct P {
+    double x, y;
+};
+using Poly = std::vector<std::pair<double, double>>;
+
+// Cell point of tile coordinates (u, v) raised by z pixels.
+P iso(double u, double v, double z) { return {cellX(u, v), cellY(u, v) - z}; }
+
+void poly(Image& img, std::initializer_list<P> pts, Rgba c) {
+    Poly p;
+    for (auto& q : pts) p.push_back({q.x, q.y});
+    fillPolygon(img, p, c);
+}
+
+void dot(Image& img, P p, int w, int h, Rgba c) { fillRect(img, int(std::floor(p.x)), int(std::floor(p.y)), w, h, c); }
+
+// A block on footprint [u0, u1] x [v0, v1] from height z0 to z1. The face towards the lower left
+// (v = v1) and the one towards the lower right (u = u1) are the visible walls.
+struct Block {
+    double u0, u1, v0, v1, z0, z1;
+
+    void walls(Image& img, Rgba left, Rgba right) const {
+        poly(img, {iso(u0, v1, z0), iso(u1, v1, z0), iso(u1, v1, z1), iso(u0, v1, z1)}, left);
+        poly(img, {iso(u1, v0, z0), iso(u1, v1, z0), iso(u1, v1, z1), iso(u1, v0, z1)}, right);
+    }
+    void top(Image& img, Rgba c) const { poly(img, {iso(u0, v0, z1), iso(u1, v0, z1), iso(u1, v1, z1), iso(u0, v1, z1)}, c); }
+    // Gable roof with its ridge along u (ridge = true) or along v, overhanging by `o`.
+    void roof(Image& img, double rise, bool alongU, Rgba front, Rgba side, Rgba back, double o = 0.05) const {
+        double a0 = u0 - o, a1 = u1 + o, b0 = v0 - o, b1 = v1 + o, zt = z1 + rise;
+        if (alongU) {
+            double vm = (v0 + v1) / 2;
+            poly(img, {iso(a0, b0, z1), iso(a1, b0, z1), iso(a1, vm, zt), iso(a0, vm, zt)}, back);
+            poly(img, {iso(u1, v0, z1), iso(u1, v1, z1), iso(u1, vm, zt)}, side);
+            poly(img, {iso(a0, b1, z1), iso(a1, b1, z1), iso(a1, vm, zt), iso(a0, vm, zt)}, front);
+        } else {
+            double um = (u0 + u1) / 2;
+            poly(img, {iso(a0, b0, z1), iso(a0, b1, z1), iso(um, b1, zt), iso(um, b0, zt)}, back);
+            poly(img, {iso(u0, v1, z1), iso(u1, v1, z1), iso(um, v1, zt)}, side);
+            poly(img, {iso(a1, b0, z1), iso(a1, b1, z1), iso(um, b1, zt), iso(um, b0, zt)}, front);
+        }
+    }
+    P left(double t, double z) const { return iso(u0 + (u1 - u0) * t, v1, z); }
+    P right(double t, double z) const { return iso(u1, v0 + (v1 - v0) * t, z); }
+};
+
+// Leafy mass: overlapping discs lit from the upper left, with a leaf grain.
+void crown(Image& img, double cx, double cy, double rx, double ry, Rgba base, uint32_t seed) {
+    Rng rng(seed);
+    Image mass(32, 32);
+    fillEllipse(mass, cx, cy, rx, ry, base);
+    for (int k = 0; k < 5; ++k) {
+        double a = rng.range(0, 6.283), d = rng.range(0.4, 0.75);
+        fillEllipse(mass, cx + std::cos(a) * rx * d, cy + std::sin(a) * ry * d, rx * 0.5, ry * 0.5, base);
+    }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            Rgba& p = mass.at(x, y);
+            if (p.a == 0) continue;
+            double lx = (x + 0.5 - cx) / rx, ly = (y + 0.5 - cy) / ry;
+            double light = 1.0 - 0.28 * (lx + ly);  // brighter towards the upper left
+            double grain = hash01(x, y, seed);
+            if (grain < 0.22) light *= 0.82;
+            else if (grain > 0.88) light *= 1.12;
+            p = shade(base, std::clamp(light, 0.6, 1.3));
+        }
+    blit(img, mass, 0, 0);
+}
+
+void trunk(Image& img, double x, double yTop, double yBottom, double w, Rgba c) {
+    fillRect(img, int(std::lround(x - w / 2)), int(yTop), int(w), int(yBottom - yTop), c);
+    fillRect(img, int(std::lround(x - w / 2)), int(yTop), 1, int(yBottom - yTop), shade(c, 1.2));
+}
+
+// Fruit dots scattered over a crown, only where the crown is.
+void fruits(Image& img, double cx, double cy, double rx, double ry, int count, Rgba c, uint32_t seed, bool pairs = false) {
+    Rng rng(seed);
+    for (int placed = 0, tries = 0; placed < count && tries < 400; ++tries) {
+        int x = int(cx + rng.range(-rx, rx)), y = int(cy + rng.range(-ry, ry));
+        if (img.get(x, y).a == 0 || img.get(x + 1, y + 1).a == 0) continue;
+        img.at(x, y) = c;
+        img.at(x, y + 1) = shade(c, 0.7);
+        if (pairs) img.set(x + 2, y + 1, c);
+        else img.at(x + 1, y) = shade(c, 0.85);
+        img.set(x, y - 1, shade(c, 1.25));
+        ++placed;
+    }
+}
+
+Image finish(Image img) {
+    outline(img, kOutline);
+    hardenAlpha(img);
+    return img;
+}
+
+// ---- plants -------------------------------------------------------------------------------------
+
+Image bananaTree() {
+    Image img(32, 32);
+    // A bent trunk with ring marks, then long drooping leaves from its top.
+    for (int y = 10; y <= 24; ++y) {
+        int x = 16 + (y < 16 ? (16 - y) / 3 : 0);
+        fillRect(img, x - 1, y, 3, 1, (y % 3) ? rgb(122, 98, 62) : rgb(96, 74, 46));
+    }
+    P top{18, 9};
+    const double leaves[][2] = {{-13, 2}, {-9, -7}, {0, -9}, {9, -7}, {13, 3}, {6, 6}, {-6, 6}};
+    for (auto& l : leaves) {
+        thickLine(img, top.x, top.y, top.x + l[0] * 0.55, top.y + l[1] * 0.55 - 2, 4, rgb(66, 124, 44));
+        thickLine(img, top.x + l[0] * 0.5, top.y + l[1] * 0.5 - 2, top.x + l[0], top.y + l[1] + 2, 3, rgb(78, 140, 52));
+    }
+    thickLine(img, top.x - 6, top.y - 2, top.x + 6, top.y - 2, 1, rgb(110, 160, 70));
+    // The bunch of bananas under the crown.
+    fillEllipse(img, 14.5, 13, 3, 3.5, rgb(208, 176, 40));
+    dot(img, {13, 11}, 2, 1, rgb(228, 200, 72));
+    dot(img, {13, 14}, 3, 1, rgb(160, 128, 30));
+    return finish(img);
+}
+
+Image fruitTree(Rgba leaf, Rgba fruit, uint32_t seed, bool pairs, bool blossom) {
+    Image img(32, 32);
+    trunk(img, 16, 14, 25, 3, rgb(104, 78, 52));
+    crown(img, 16, 11, 10, 8.5, leaf, seed);
+    fruits(img, 16, 11, 8, 7, pairs ? 7 : 6, fruit, seed + 1, pairs);
+    if (blossom) fruits(img, 16, 10, 8, 6, 4, rgb(214, 200, 204), seed + 2);
+    return finish(img);
+}
+
+Image melonPlant() {
+    Image img(32, 32);
+    // Low vines hugging the ground and two striped melons.
+    crown(img, 16, 23, 11, 4.5, rgb(70, 120, 46), 71);
+    auto melon = [&](double x, double y, double r) {
+        fillEllipse(img, x, y, r + 1, r, rgb(70, 132, 56));
+        for (int k = -1; k <= 1; ++k) thickLine(img, x + k * r * 0.6, y - r + 1, x + k * r * 0.6, y + r - 1, 1, rgb(40, 84, 32));
+        img.set(int(x - r * 0.5), int(y - r * 0.5), rgb(150, 196, 120));
+    };
+    melon(11, 22, 4);
+    melon(21, 24, 4.5);
+    melon(17, 19, 3);
+    return finish(img);
+}
+
+Image spruce() {
+    Image img(32, 32);
+    trunk(img, 16, 20, 25, 3, rgb(90, 66, 44));
+    for (int tier = 0; tier < 4; ++tier) {
+        double y = 6 + tier * 4.5, half = 4 + tier * 2.6;
+        Rgba dark = rgb(34, 78, 50), light = rgb(52, 104, 62);
+        poly(img, {{16, y - 5}, {16 + half, y + 4}, {16 - half, y + 4}}, dark);
+        poly(img, {{16, y - 5}, {16, y + 4}, {16 - half, y + 4}}, light);
+    }
+    dot(img, {15.5, 0.5}, 1, 2, rgb(52, 104, 62));
+    return finish(img);
+}
+
+Image broadleaf() {
+    Image img(32, 32);
+    trunk(img, 16, 15, 25, 3, rgb(96, 72, 48));
+    crown(img, 16, 11, 11, 9.5, rgb(58, 104, 42), 91);
+    crown(img, 13, 8, 6, 5, rgb(66, 114, 46), 93);
+    return finish(img);
+}
+
+Image berryBush() {
+    Image img(32, 32);
+    crown(img, 16, 21, 8, 5.5, rgb(56, 104, 50), 111);
+    fruits(img, 16, 21, 7, 4.5, 7, rgb(128, 40, 120), 113);
+    return finish(img);
+}
+
+// ---- houses -------------------------------------------------------------------------------------
+
+void windowsOn(Image& img, const Block& b, int count, double z, Rgba glass) {
+    for (int i = 0; i < count; ++i) {
+        double t = (i + 0.5) / count;
+        dot(img, b.left(t, z), 2, 3, glass);
+        dot(img, b.right(t, z), 2, 3, glass);
+    }
+}
+
+Image cottage(Rgba wall, Rgba roofColour, bool chimney) {
+    Image img(32, 32);
+    Block b{0.22, 0.78, 0.22, 0.78, 0, 8};
+    b.walls(img, wall, shade(wall, 0.82));
+    b.roof(img, 7, true, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
+    windowsOn(img, b, 1, 7, rgb(62, 72, 96));
+    dot(img, b.left(0.25, 6), 2, 5, rgb(92, 62, 40));
+    if (chimney) {
+        Block c{0.35, 0.45, 0.3, 0.4, 12, 17};
+        c.walls(img, rgb(122, 70, 56), rgb(100, 56, 46));
+        c.top(img, rgb(60, 44, 40));
+    }
+    return finish(img);
+}
+
+Image townHouse(Rgba wall, Rgba roofColour, int variant) {
+    Image img(32, 32);
+    Block b{0.12, 0.88, 0.16, 0.84, 0, 12};
+    b.walls(img, wall, shade(wall, 0.82));
+    // A timber band between the storeys.
+    poly(img, {b.left(0, 6), b.left(1, 6), b.left(1, 7), b.left(0, 7)}, shade(wall, 0.6));
+    poly(img, {b.right(0, 6), b.right(1, 6), b.right(1, 7), b.right(0, 7)}, shade(wall, 0.5));
+    b.roof(img, variant == 1 ? 5 : 7, variant != 2, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
+    windowsOn(img, b, 2, 11, rgb(62, 72, 96));
+    windowsOn(img, b, 2, 5, rgb(62, 72, 96));
+    if (variant == 1) {
+        Block c{0.6, 0.72, 0.3, 0.42, 15, 20};
+        c.walls(img, rgb(122, 70, 56), rgb(100, 56, 46));
+        c.top(img, rgb(60, 44, 40));
+    }
+    return finish(img);
+}
+
+// ---- the player's buildings ---------------------------------------------------------------------
+
+Image warehouse() {
+    Image img(32, 32);
+    Block b{0.08, 0.92, 0.2, 0.8, 0, 9};
+    Rgba planks = rgb(132, 96, 60);
+    b.walls(img, planks, shade(planks, 0.8));
+    for (double t = 0.1; t < 1; t += 0.14) {
+        thickLine(img, b.left(t, 0).x, b.left(t, 0).y, b.left(t, 9).x, b.left(t, 9).y, 0.6, shade(planks, 0.75));
+    }
+    b.roof(img, 6, true, rgb(110, 66, 50), shade(planks, 0.9), rgb(90, 54, 42));
+    // Big barn door with a cross brace.
+    P d0 = b.left(0.35, 0), d1 = b.left(0.65, 7);
+    poly(img, {b.left(0.35, 0), b.left(0.65, 0), b.left(0.65, 7), b.left(0.35, 7)}, rgb(82, 56, 36));
+    thickLine(img, d0.x, d0.y - 0.5, d1.x, d1.y + 0.5, 1, rgb(150, 112, 70));
+    // Sacks and a crate by the door.
+    fillEllipse(img, 24, 25, 2.5, 3, rgb(176, 160, 120));
+    fillEllipse(img, 27, 24, 2, 2.5, rgb(164, 146, 108));
+    Block crate{0.72, 0.9, 0.84, 0.98, 0, 4};
+    crate.walls(img, rgb(150, 112, 66), rgb(120, 90, 52));
+    crate.top(img, rgb(168, 130, 80));
+    return finish(img);
+}
+
+Image vendorStall() {
+    Image img(32, 32);
+    // Counter with goods, four posts and a striped awning.
+    Block counter{0.25, 0.8, 0.25, 0.8, 0, 5};
+    counter.walls(img, rgb(140, 104, 64), rgb(112, 82, 50));
+    counter.top(img, rgb(156, 120, 76));
+    const double posts[][2] = {{0.2, 0.85}, {0.85, 0.85}, {0.85, 0.2}};
+    for (auto& p : posts) {
+        P a = iso(p[0], p[1], 0), b = iso(p[0], p[1], 13);
+        thickLine(img, a.x, a.y, b.x, b.y, 1.2, rgb(96, 70, 44));
+    }
+    // Awning slopes down towards the front, striped along u.
+    for (int s = 0; s < 6; ++s) {
+        double t0 = 0.1 + s * 0.14, t1 = t0 + 0.14;
+        Rgba c = s % 2 ? rgb(226, 220, 200) : rgb(186, 52, 48);
+        poly(img, {iso(t0, 0.1, 17), iso(t1, 0.1, 17), iso(t1, 0.95, 11), iso(t0, 0.95, 11)}, c);
+    }
+    // Scalloped front edge.
+    for (int s = 0; s < 6; ++s) {
+        P p = iso(0.17 + s * 0.14, 0.95, 11);
+        fillCircle(img, p.x, p.y + 0.5, 1.4, s % 2 ? rgb(226, 220, 200) : rgb(186, 52, 48));
+    }
+    // Fruit on the counter.
+    fillCircle(img, 13, 22, 1.6, rgb(200, 50, 40));
+    fillCircle(img, 16, 23.5, 1.6, rgb(210, 180, 40));
+    fillCircle(img, 19, 22.5, 1.6, rgb(90, 150, 60));
+    fillCircle(img, 22, 21, 1.6, rgb(200, 50, 40));
+    return finish(img);
+}
+
+Image fruitPicker() {
+    Image img(32, 32);
+    Block b{0.3, 0.82, 0.18, 0.6, 0, 8};
+    Rgba wall = rgb(150, 120, 80);
+    b.walls(img, wall, shade(wall, 0.8));
+    b.roof(img, 6, false, rgb(92, 120, 60), shade(wall, 0.9), rgb(72, 96, 48));
+    dot(img, b.left(0.5, 6), 2, 5, rgb(86, 60, 40));
+    // A ladder leaning on the wall and full baskets in front.
+    P l0 = iso(0.88, 0.75, 0), l1 = iso(0.84, 0.3, 13);
+    thickLine(img, l0.x, l0.y, l1.x, l1.y, 1, rgb(170, 130, 80));
+    thickLine(img, l0.x + 2, l0.y, l1.x + 2, l1.y, 1, rgb(170, 130, 80));
+    for (int k = 1; k < 5; ++k) {
+        double t = k / 5.0;
+        dot(img, {l0.x + (l1.x - l0.x) * t, l0.y + (l1.y - l0.y) * t}, 3, 1, rgb(150, 110, 66));
+    }
+    auto basket = [&](double x, double y, Rgba fruit) {
+        fillEllipse(img, x, y, 3.2, 2.4, rgb(150, 110, 60));
+        dot(img, {x - 3, y - 0.5}, 6, 1, rgb(118, 84, 46));
+        fillCircle(img, x - 1, y - 2.2, 1.4, fruit);
+        fillCircle(img, x + 1.2, y - 2, 1.4, shade(fruit, 0.85));
+    };
+    basket(11, 26, rgb(200, 48, 40));
+    basket(17, 28.5, rgb(220, 180, 40));
+    return finish(img);
+}
+
+Image windmill(int phase) {
+    Image img(32, 32);
+    // Tapering stone tower with a cap; the sails turn about the hub in front of the cap.
+    Rgba stone = rgb(160, 150, 130);
+    poly(img, {{10, 28}, {22, 28}, {20, 12}, {12, 12}}, stone);
+    poly(img, {{16, 28}, {22, 28}, {20, 12}, {16, 12}}, shade(stone, 0.8));
+    fillEllipse(img, 16, 28, 6, 2, shade(stone, 0.8));
+    dot(img, {13, 22}, 2, 5, rgb(82, 58, 40));
+    dot(img, {18, 16}, 2, 2, rgb(62, 72, 96));
+    poly(img, {{10.5, 13}, {21.5, 13}, {16, 6}}, rgb(110, 64, 50));
+    poly(img, {{16, 13}, {21.5, 13}, {16, 6}}, rgb(88, 52, 42));
+    P hub{14.5, 11};
+    for (int k = 0; k < 4; ++k) {
+        double a = (phase ? 0.785 : 0.0) + k * 1.5708 + 0.2;
+        double ex = hub.x + std::cos(a) * 12.5, ey = hub.y + std::sin(a) * 10.5;
+        double px = -std::sin(a), py = std::cos(a);
+        thickLine(img, hub.x, hub.y, ex, ey, 1.3, rgb(92, 68, 44));
+        // Lattice blade on one side of the spar.
+        poly(img, {{hub.x + (ex - hub.x) * 0.3, hub.y + (ey - hub.y) * 0.3},
+                   {ex, ey},
+                   {ex + px * 3, ey + py * 3},
+                   {hub.x + (ex - hub.x) * 0.3 + px * 3, hub.y + (ey - hub.y) * 0.3 + py * 3}},
+             rgb(220, 212, 190));
+    }
+    fillCircle(img, hub.x, hub.y, 1.6, rgb(70, 50, 36));
+    return finish(img);
+}
+
+Image farm() {
+    Image img(32, 32);
+    // Red barn with white trim, a hay stack and a sheaf.
+    Block b{0.12, 0.7, 0.2, 0.78, 0, 9};
+    Rgba red = rgb(158, 58, 44);
+    b.walls(img, red, shade(red, 0.8));
+    b.roof(img, 7, false, rgb(92, 84, 80), rgb(190, 180, 160), rgb(74, 68, 64));
+    poly(img, {b.left(0.3, 0), b.left(0.7, 0), b.left(0.7, 6), b.left(0.3, 6)}, rgb(222, 214, 196));
+    poly(img, {b.left(0.36, 0), b.left(0.64, 0), b.left(0.64, 5), b.left(0.36, 5)}, rgb(110, 40, 32));
+    dot(img, b.right(0.5, 7), 2, 2, rgb(222, 214, 196));
+    // Hay stack.
+    fillEllipse(img, 25, 24, 4.5, 4, rgb(196, 168, 70));
+    fillEllipse(img, 25, 21, 3, 2.5, rgb(210, 184, 86));
+    dot(img, {23, 25}, 4, 1, rgb(160, 132, 50));
+    return finish(img);
+}
+
+Image cakeFactory() {
+    Image img(32, 32);
+    Block b{0.12, 0.88, 0.2, 0.8, 0, 10};
+    Rgba wall = rgb(200, 170, 140);
+    b.walls(img, wall, shade(wall, 0.8));
+    b.top(img, rgb(120, 90, 80));
+    windowsOn(img, b, 2, 8, rgb(62, 72, 96));
+    dot(img, b.left(0.5, 6), 2, 6, rgb(110, 70, 50));
+    // Chimney with a puff of steam.
+    Block chimney{0.7, 0.82, 0.28, 0.4, 10, 19};
+    chimney.walls(img, rgb(150, 80, 64), rgb(120, 64, 52));
+    chimney.top(img, rgb(60, 40, 36));
+    fillCircle(img, 24, 2.5, 2, rgb(200, 200, 200));
+    // A big layered cake with a cherry on the flat roof: the building's sign.
+    fillEllipse(img, 14, 12, 6, 2.5, rgb(150, 96, 60));
+    fillRect(img, 8, 8, 12, 4, rgb(150, 96, 60));
+    fillRect(img, 8, 7, 12, 2, rgb(230, 160, 180));
+    fillEllipse(img, 14, 7, 6, 2.5, rgb(240, 190, 204));
+    fillRect(img, 8, 10, 12, 1, rgb(230, 160, 180));
+    fillCircle(img, 14, 4, 1.8, rgb(200, 30, 40));
+    return finish(img);
+}
+
+Image juiceFactory() {
+    Image img(32, 32);
+    Block b{0.3, 0.9, 0.15, 0.75, 0, 9};
+    Rgba wall = rgb(150, 160, 150);
+    b.walls(img, wall, shade(wall, 0.8));
+    b.roof(img, 5, true, rgb(80, 96, 120), shade(wall, 0.9), rgb(64, 78, 98));
+    windowsOn(img, b, 2, 6, rgb(62, 72, 96));
+    // A big orange tank on legs, piped into the hall.
+    fillRect(img, 6, 20, 1, 7, rgb(70, 70, 70));
+    fillRect(img, 13, 20, 1, 7, rgb(70, 70, 70));
+    fillRect(img, 5, 9, 10, 12, rgb(220, 130, 40));
+    fillEllipse(img, 10, 21, 5, 2, rgb(190, 104, 30));
+    fillEllipse(img, 10, 9, 5, 2, rgb(240, 170, 80));
+    fillRect(img, 11, 10, 3, 10, rgb(190, 104, 30));
+    fillRect(img, 6, 12, 8, 1, rgb(150, 80, 30));
+    fillRect(img, 6, 17, 8, 1, rgb(150, 80, 30));
+    thickLine(img, 14, 14, 19, 14, 1.5, rgb(110, 110, 110));
+    // A glass of juice painted on the wall.
+    dot(img, b.right(0.5, 8), 3, 4, rgb(230, 150, 40));
+    return finish(img);
+}
+
+Image monument() {
+    Image img(32, 32);
+    Block step{0.1, 0.9, 0.1, 0.9, 0, 3};
+    step.walls(img, rgb(150, 146, 136), rgb(120, 116, 108));
+    step.top(img, rgb(170, 166, 156));
+    Block plinth{0.3, 0.7, 0.3, 0.7, 3, 9};
+    plinth.walls(img, rgb(160, 156, 146), rgb(128, 124, 116));
+    plinth.top(img, rgb(176, 172, 162));
+    // A golden figure holding a torch up.
+    Rgba gold = rgb(212, 168, 60), goldDark = rgb(160, 118, 36);
+    fillRect(img, 14, 9, 4, 9, gold);
+    fillRect(img, 16, 9, 2, 9, goldDark);
+    fillCircle(img, 16, 7, 2.2, gold);
+    thickLine(img, 18, 12, 21, 4, 1.5, gold);
+    fillCircle(img, 21.5, 2.5, 1.6, rgb(230, 120, 40));
+    fillRect(img, 13, 17, 6, 2, goldDark);
+    return finish(img);
+}
+
+}  // namespace
+
+Image tembrookObjects() {
+    Image strip(8 * 32, 4 * 32);
+    for (int i = 0; i < 32; ++i) putCell(strip, i, 8, unusedCell(32, 32));
+    putCell(strip, 4, 8, bananaTree());
+    putCell(strip, 5, 8, fruitTree(rgb(70, 118, 50), rgb(176, 24, 40), 51, true, true));
+    putCell(strip, 6, 8, fruitTree(rgb(80, 128, 48), rgb(200, 52, 36), 61, false, false));
+    putCell(strip, 7, 8, melonPlant());
+    putCell(strip, 8, 8, spruce());
+    putCell(strip, 9, 8, broadleaf());
+    putCell(strip, 11, 8, berryBush());
+    putCell(strip, 16, 8, cottage(rgb(196, 184, 150), rgb(160, 70, 50), false));
+    putCell(strip, 17, 8, cottage(rgb(170, 150, 110), rgb(110, 84, 60), true));
+    putCell(strip, 18, 8, cottage(rgb(180, 176, 170), rgb(80, 96, 120), false));
+    putCell(strip, 19, 8, townHouse(rgb(196, 184, 150), rgb(160, 70, 50), 0));
+    putCell(strip, 20, 8, townHouse(rgb(176, 150, 120), rgb(90, 100, 120), 1));
+    putCell(strip, 30, 8, townHouse(rgb(190, 176, 170), rgb(130, 80, 60), 2));
+    putCell(strip, 21, 8, cakeFactory());
+    putCell(strip, 22, 8, warehouse());
+    putCell(strip, 24, 8, fruitPicker());
+    putCell(strip, 25, 8, windmill(0));
+    putCell(strip, 26, 8, windmill(1));
+    putCell(strip, 27, 8, farm());
+    putCell(strip, 28, 8, vendorStall());
+    putCell(strip, 29, 8, juiceFactory());
+    putCell(strip, 31, 8, monument());
+    bleedTransparent(strip);
+    return strip;
+}
+
+}  // namespace art
