@@ -1,0 +1,172 @@
+// "Data/High.Score" and "Data/Options": what is read, in what order, and what is written back.
+#include <climits>
+#include <filesystem>
+#include <optional>
+
+#include "fixture.h"
+
+namespace {
+
+using Table = std::vector<std::pair<std::string, int>>;
+
+Table CurrentTable() {
+    Table table;
+    for (const auto& entry : Each<THighscore>(*THighscore::List)) table.emplace_back(entry->Name, entry->Points);
+    return table;
+}
+
+std::string Latin1(const std::string& utf8) { return Utf8ToLatin1(utf8); }
+
+}  // namespace
+
+TEST_F(GalleryTest, DefaultTableWithoutAFile) {
+    Start();
+    std::string expected;
+    Table table;
+    for (int points : {1315, 1050, 815, 610, 435, 290, 175, 90, 35, 10}) {
+        expected += Record("Pavok", points);
+        table.emplace_back("Pavok", points);
+    }
+    EXPECT_EQ(CurrentTable(), table);
+    EXPECT_FALSE(THighscore::Last);
+    EXPECT_EQ(expected.size(), 110u);
+
+    GameState = STATE_TABLE;
+    RunFrame();
+    int rows = 0;
+    for (const auto& call : TextDraws()) {
+        if (call.text.empty() || call.text.back() != '.') continue;
+        ++rows;
+        const int rowY = DoubleToInt(FH(0.025f) + FH(0.07f) * rows);
+        EXPECT_EQ(call.text, IntToString(rows) + ".");
+        EXPECT_EQ(call.y, DoubleToInt(float(rowY) - float(FontLineHeight()) * 0.5f));
+        EXPECT_EQ(call.r, 255) << "nothing highlighted";
+    }
+    EXPECT_EQ(rows, 10);
+
+    THighscore::Save();
+    EXPECT_EQ(ReadFile("Data/High.Score"), expected);
+}
+
+TEST_F(GalleryTest, ScoreFileReaderAndWriter) {
+    std::string twelve, topTen;
+    Table twelveLoaded;
+    for (int i = 0; i < 12; ++i) twelve += Record("P" + IntToString(i), 100 * i);
+    for (int i = 11; i >= 0; --i) twelveLoaded.emplace_back("P" + IntToString(i), 100 * i);
+    for (int i = 11; i >= 2; --i) topTen += Record("P" + IntToString(i), 100 * i);
+    const std::string extreme = Record("lo", INT_MIN) + Record("a", -2000000000) + Record("b", 2000000000) +
+                                Record("hi", INT_MAX) + Record("z", 0);
+    // A 300-character name keeps its first 255; the line's rest is skipped, not read as points.
+    const std::string longName(300, 'n');
+
+    struct Case {
+        const char* what;
+        std::string file;
+        Table loaded;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"equal points come out reversed", Record("A", 50) + Record("B", 50), {{"B", 50}, {"A", 50}},
+         Record("B", 50) + Record("A", 50)},
+        {"reader rules",
+         "Ann\n" + std::string("\x1e\0\0\0", 4) + "B\ro\rb\r\n" + std::string("\x14\0\0\0", 4) + "Cy" +
+             std::string("\0\x1e\0\0\0", 5) + "J\xfcrgen\r\n\xff\xff\xff\xff",
+         {{"Cy", 30}, {"Ann", 30}, {"Bob", 20}, {"Jürgen", -1}},
+         Record("Cy", 30) + Record("Ann", 30) + Record("Bob", 20) + Record(Latin1("Jürgen"), -1)},
+        {"more than ten load, ten are written", twelve, twelveLoaded, topTen},
+        {"an empty file is an empty table", "", {}, ""},
+        {"a record cut short is dropped", Record("Ann", 7) + std::string("Bob\r\n\x05\x00", 7), {{"Ann", 7}},
+         Record("Ann", 7)},
+        {"a name cut short is dropped", Record("Ann", 7) + "Bo", {{"Ann", 7}}, Record("Ann", 7)},
+        {"extreme points sort without overflow", extreme,
+         {{"hi", INT_MAX}, {"b", 2000000000}, {"z", 0}, {"a", -2000000000}, {"lo", INT_MIN}},
+         Record("hi", INT_MAX) + Record("b", 2000000000) + Record("z", 0) + Record("a", -2000000000) +
+             Record("lo", INT_MIN)},
+        {"long and hostile names", longName + "\r\n" + std::string("\x01\x02\0\0", 4) + Record("x\x7f\x85y", 1),
+         {{std::string(255, 'n'), 513}, {"xy", 1}}, Record(std::string(255, 'n'), 513) + Record("xy", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        WriteFile("Data/High.Score", c.file);
+        Start();
+        EXPECT_EQ(CurrentTable(), c.loaded);
+        EXPECT_FALSE(THighscore::Last);
+        THighscore::Save();
+        EXPECT_EQ(ReadFile("Data/High.Score"), c.written);
+    }
+}
+
+TEST_F(GalleryTest, StoredScoreRanksAboveEqualOnes) {
+    Start();
+    THighscore::Add("Neu", 435);
+    const Table table = CurrentTable();
+    ASSERT_EQ(table.size(), 11u);
+    EXPECT_EQ(table[4], (std::pair<std::string, int>{"Neu", 435}));
+    EXPECT_EQ(table[5], (std::pair<std::string, int>{"Pavok", 435}));
+    EXPECT_EQ(THighscore::Last->Name, "Neu");
+
+    GameState = STATE_TABLE;
+    RunFrame();
+    int green = 0;
+    for (const auto& call : headless::DrawCalls())
+        if (call.kind == headless::DrawCall::RECT && call.g == 200) {
+            ++green;
+            EXPECT_EQ(call.y, 192 - 16);
+        }
+    EXPECT_EQ(green, 1);
+}
+
+TEST_F(GalleryTest, OptionsFile) {
+    struct Case {
+        const char* what;
+        const char* userName;  // nullptr: unset
+        std::optional<std::string> file;
+        std::string name;
+        int sound;
+    };
+    const Case cases[] = {
+        {"name and switch off", nullptr, std::string("Bob\r\n\0\0\0\0", 9), "Bob", 0},
+        {"empty name, switch on", "Env", std::string("\r\n\1\0\0\0", 6), "", 1},
+        {"trailing bytes are not read", nullptr, std::string("Bob\r\n\2\0\0\0garbage", 16), "Bob", 1},
+        {"without its switch", nullptr, std::string("Bob"), "Bob", 1},
+        {"switch cut short", nullptr, std::string("Bob\r\n\0\0", 7), "Bob", 1},
+        {"no file", "Env", std::nullopt, "Env", 1},
+        {"control bytes in the name", nullptr, std::string("B\x01o\x9b" "b\xe9\r\n\0\0\0\0", 12), "Bobé", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.userName) setenv("USERNAME", c.userName, 1);
+        if (c.file) WriteFile("Data/Options", *c.file);
+        Start();
+        EXPECT_EQ(PlayerName, c.name);
+        EXPECT_EQ(SoundOn, c.sound);
+        SaveOptions();
+        EXPECT_EQ(ReadFile("Data/Options"), Record(Latin1(c.name), c.sound));
+    }
+}
+
+TEST_F(GalleryTest, DirectoriesInPlaceOfTheFiles) {
+    std::filesystem::create_directory("Data/High.Score");
+    std::filesystem::create_directory("Data/Options");
+    setenv("USERNAME", "Env", 1);
+    Start();
+    EXPECT_EQ(THighscore::List->Count(), 10) << "the defaults, as for a missing file";
+    EXPECT_EQ(PlayerName, "Env");
+    EXPECT_EQ(SoundOn, 1);
+    headless::TapKey(KEY_ESCAPE);
+    EXPECT_THROW(RunFrame(), headless::ProgramExit);
+    EXPECT_TRUE(std::filesystem::is_directory("Data/High.Score"));
+    EXPECT_TRUE(std::filesystem::is_directory("Data/Options"));
+}
+
+TEST_F(GalleryTest, NoDataFolderWritesNothing) {
+    Start();
+    std::filesystem::remove_all("Data");
+    THighscore::Save();
+    SaveOptions();
+    EXPECT_FALSE(std::filesystem::exists("Data"));
+}
