@@ -1,5 +1,6 @@
 #include <array>
 #include <deque>
+#include <utility>
 
 #include "internal.h"
 #include "platform/input.h"
@@ -28,12 +29,7 @@ bool ButtonOk(int button) { return button >= 1 && button < kButtons; }
 
 }  // namespace
 
-int KeyHitCount(int code) {
-    if (!KeyOk(code)) return 0;
-    int n = g_in.keyHits[code];
-    g_in.keyHits[code] = 0;
-    return n;
-}
+int KeyHitCount(int code) { return KeyOk(code) ? std::exchange(g_in.keyHits[code], 0) : 0; }
 
 int KeyIsDown(int code) { return KeyOk(code) && g_in.keyDown[code] ? 1 : 0; }
 
@@ -52,12 +48,7 @@ void ResetKeyState() {
 int MousePosX() { return g_in.mouseX; }
 int MousePosY() { return g_in.mouseY; }
 
-int MouseHitCount(int button) {
-    if (!ButtonOk(button)) return 0;
-    int n = g_in.buttonHits[button];
-    g_in.buttonHits[button] = 0;
-    return n;
-}
+int MouseHitCount(int button) { return ButtonOk(button) ? std::exchange(g_in.buttonHits[button], 0) : 0; }
 
 int MouseButtonIsDown(int button) { return ButtonOk(button) && g_in.buttonDown[button] ? 1 : 0; }
 

@@ -119,7 +119,6 @@ void TList::Unlink(TLink& link) {
     --count_;
     // The object goes last: its destructor may touch this list again.
     TObjectRef value = std::move(link.value_);
-    link.value_.reset();
 }
 
 int TList::Remove(const TObjectRef& obj) {

@@ -34,7 +34,8 @@ public:
     int64_t Size() const;
     // Whether any read came short or any write failed.
     bool Failed() const { return failed_; }
-    // For writers: 1 when the file reached its place intact.
+    // For writers: 1 when the file reached its place intact. A stream dropped without Close
+    // is closed then.
     int Close();
 
 private:
