@@ -1,1 +1,360 @@
+// Drawing in a real window with real GL (Mesa under Xvfb): every call is checked on the pixels it
+// leaves in the frame buffer.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "../png_fixture.h"
+#include "internal.h"
+#include "platform/app.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+
+namespace {
+
+constexpr int W = 256, H = 256;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb ToRgb(uint32_t argb) { return {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255)}; }
+
+std::vector<uint32_t> Frame() { return platform_internal::GraphicsReadPixels(0, 0, W, H); }
+
+Rgb At(const std::vector<uint32_t>& frame, int x, int y) { return ToRgb(frame[size_t(y) * W + x]); }
+Rgb At(int x, int y) {
+    auto pixel = platform_internal::GraphicsReadPixels(x, y, 1, 1);
+    return pixel.empty() ? Rgb{-1, -1, -1} : ToRgb(pixel[0]);
+}
+
+::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 2) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want ("
+                                         << want.r << ", " << want.g << ", " << want.b << ")";
+}
+
+TImageRef FromPixels(int w, int h, std::vector<uint32_t> argb, int flags = -1) {
+    TPixmapRef pixmap = TPixmap::Create(w, h);
+    pixmap->pixels = std::move(argb);
+    return LoadImageFile(pixmap, flags);
+}
+
+TImageRef g_early;  // loaded before any window exists
+
+class WindowEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_early = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+        SetAppTitle("Drawing test");
+        OpenGraphics(W, H, 0, 60, 0);
+    }
+    void TearDown() override {
+        platform_internal::GraphicsShutdown();
+        g_early.reset();
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+
+class GLDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClsColor(0, 0, 0);
+        SetColor(255, 255, 255);
+        SetAlpha(1);
+        SetBlend(BLEND_MASKED);
+        SetDrawScale(1, 1);
+        SelectFont(nullptr);
+        Cls();
+    }
+};
+
+TEST_F(GLDraw, BlendModesWithAlphaAndTint) {
+    // Columns 0-1 opaque red; top right green at alpha 0x40; bottom right clear.
+    const uint32_t R = 0xFFFF0000u, G = 0x4000FF00u, C = 0x00FFFFFFu;
+    TImageRef image = FromPixels(4, 4, {R, R, G, G, R, R, G, G, R, R, C, C, R, R, C, C});
+    const Rgb bg{40, 80, 120};
+    struct Case {
+        const char* name;
+        int blend;
+        double alpha;
+        Rgb colour, opaque, faint, clear;
+    } cases[] = {
+        {"masked ignores alpha", BLEND_MASKED, 0.3, {255, 255, 255}, {255, 0, 0}, bg, bg},
+        {"masked tinted", BLEND_MASKED, 1, {128, 255, 0}, {128, 0, 0}, bg, bg},
+        {"solid draws every texel", BLEND_SOLID, 0.3, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}},
+        {"alpha", BLEND_ALPHA, 0.5, {255, 255, 255}, {148, 40, 60}, {35, 102, 105}, bg},
+        {"additive at half strength", BLEND_ADDITIVE, 1, {128, 128, 128}, {168, 80, 120}, {40, 112, 120}, bg},
+        {"multiply", BLEND_MULTIPLY, 1, {255, 255, 255}, {40, 0, 0}, bg, bg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetClsColor(bg.r, bg.g, bg.b);
+        Cls();
+        SetBlend(c.blend);
+        SetAlpha(c.alpha);
+        SetColor(c.colour.r, c.colour.g, c.colour.b);
+        DrawImageFrame(image, 10, 10, 0);
+        EXPECT_TRUE(Near(At(10, 10), c.opaque));
+        EXPECT_TRUE(Near(At(11, 13), c.opaque));
+        EXPECT_TRUE(Near(At(12, 10), c.faint));
+        EXPECT_TRUE(Near(At(13, 13), c.clear));
+        EXPECT_TRUE(Near(At(14, 10), bg));
+        EXPECT_TRUE(Near(At(9, 10), bg));
+    }
+}
+
+TEST_F(GLDraw, StripCellsHandlesScaleAndMirroring) {
+    const uint32_t A[] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    const uint32_t B[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    std::vector<uint32_t> argb;
+    for (int row = 0; row < 2; ++row) {
+        argb.insert(argb.end(), A, A + 4);
+        argb.insert(argb.end(), B, B + 4);
+    }
+    auto dir = fixture::TempDir("gl");
+    ASSERT_TRUE(fixture::WritePng((dir / "strip.png").string(), 8, 2, argb));
+    TImageRef filtered = LoadImageStrip((dir / "strip.png").string(), 4, 2, 0, 2);
+    TImageRef sharp = LoadImageStrip((dir / "strip.png").string(), 4, 2, 0, 2, 0);
+    std::filesystem::remove_all(dir);
+    ASSERT_NE(filtered, nullptr);
+    PlaceImageHandle(filtered, 1, 0);
+    PlaceImageHandle(sharp, 1, 0);
+
+    DrawImageFrame(filtered, 20, 10, 0);  // top-left at (19, 10)
+    SetDrawScale(-1, 1);
+    DrawImageFrame(filtered, 40, 10, 1);  // mirrored about x = 40: columns 40, 39, 38, 37
+    SetDrawScale(2, 3);
+    DrawImageFrame(sharp, 100, 50, 1);  // columns 98-105, rows 50-55
+    SetDrawScale(-2, 3);
+    DrawImageFrame(sharp, 150, 50, 1);  // columns 151 down to 144
+    SetDrawScale(1, 1);
+    DrawImageFrame(filtered, 60.5, 10, 0);  // half a texel off: filtered between neighbours
+
+    std::vector<uint32_t> frame = Frame();
+    const Rgb bg{0, 0, 0};
+    struct Probe {
+        int x, y;
+        uint32_t want;  // 0: background
+    } probes[] = {
+        {19, 10, A[0]}, {20, 11, A[1]}, {22, 11, A[3]}, {18, 10, 0}, {23, 10, 0}, {19, 12, 0},
+        {40, 10, B[0]}, {39, 10, B[1]}, {38, 11, B[2]}, {37, 10, B[3]}, {41, 10, 0}, {36, 10, 0},
+        {98, 50, B[0]}, {99, 55, B[0]}, {100, 52, B[1]}, {103, 50, B[2]}, {105, 55, B[3]}, {97, 50, 0}, {106, 50, 0},
+        {98, 56, 0}, {98, 49, 0},
+        {151, 50, B[0]}, {150, 55, B[0]}, {149, 50, B[1]}, {146, 50, B[2]}, {144, 50, B[3]}, {152, 50, 0}, {143, 50, 0},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(At(frame, p.x, p.y), p.want ? ToRgb(p.want) : bg)) << "at " << p.x << ", " << p.y;
+    Rgb a0 = ToRgb(A[0]), a1 = ToRgb(A[1]);
+    EXPECT_TRUE(Near(At(frame, 60, 10), {(a0.r + a1.r) / 2, (a0.g + a1.g) / 2, (a0.b + a1.b) / 2}));
+}
+
+TEST_F(GLDraw, TiledCoversTheWindowWithOneCopyAtTheHandle) {
+    std::vector<uint32_t> tile(64, 0xFF808080u);
+    tile[0] = 0xFFFF0000u;  // marks each copy's top-left
+    TImageRef image = FromPixels(8, 8, tile);
+    PlaceImageHandle(image, 2, 3);
+    struct Case {
+        double x, y;
+        int markX, markY;  // marker columns and rows, modulo 8
+    } cases[] = {{5, 7, 3, 4}, {-13, -20, 1, 1}, {0, 0, 6, 5}};
+    for (const Case& c : cases) {
+        Cls();
+        DrawImageTiled(image, c.x, c.y, 0);
+        std::vector<uint32_t> frame = Frame();
+        int wrong = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                bool mark = (x % 8) == c.markX && (y % 8) == c.markY;
+                if (!Near(At(frame, x, y), mark ? Rgb{255, 0, 0} : Rgb{128, 128, 128})) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "tiled at " << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(GLDraw, RectanglesCoverExactlyTheirPixelsAndAFrameEachBorderPixelOnce) {
+    // Additive drawing shows how often a pixel was covered.
+    SetBlend(BLEND_ADDITIVE);
+    SetColor(100, 0, 0);
+    DrawRect(10, 10, 5, 3);
+    const int fx = 30, fy = 40, fw = 20, fh = 10;
+    DrawRect(fx, fy, fw, 1);
+    DrawRect(fx, fy + fh - 1, fw, 1);
+    DrawRect(fx, fy + 1, 1, fh - 2);
+    DrawRect(fx + fw - 1, fy + 1, 1, fh - 2);
+    std::vector<uint32_t> frame = Frame();
+    int wrong = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            bool rect = x >= 10 && x < 15 && y >= 10 && y < 13;
+            bool inFrame = x >= fx && x < fx + fw && y >= fy && y < fy + fh;
+            bool border = inFrame && (x == fx || x == fx + fw - 1 || y == fy || y == fy + fh - 1);
+            if (!Near(At(frame, x, y), {rect || border ? 100 : 0, 0, 0}, 1)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Lit pixels of a frame region: their bounding box and whether all are of the given hue.
+struct Ink {
+    int left = W, right = -1, top = H, bottom = -1, count = 0;
+};
+Ink FindInk(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1,
+            const std::function<bool(Rgb)>& lit) {
+    Ink ink;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!lit(At(frame, x, y))) continue;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ++ink.count;
+        }
+    }
+    return ink;
+}
+
+TEST_F(GLDraw, TextSitsInItsLineBoxAndEndsWhereMeasured) {
+    SetBlend(BLEND_ALPHA);
+    SetColor(255, 0, 0);
+    const std::string text = "Hi ä";
+    const int width = MeasureTextWidth(text), line = FontLineHeight();
+    DrawString(text, 20.3, 100.4);  // the pen starts on whole pixels: (20, 100)
+    SetDrawScale(2, 2);
+    DrawString("Hi", 20, 150);
+    std::vector<uint32_t> frame = Frame();
+
+    auto red = [](Rgb p) { return p.r > 100; };
+    Ink ink = FindInk(frame, 0, 90, W, 140, red);
+    ASSERT_GT(ink.count, 0);
+    EXPECT_GE(ink.left, 20);
+    EXPECT_LT(ink.right, 20 + width);
+    EXPECT_GE(ink.right, 20 + width - 4) << "drawing advances as far as the measure says";
+    EXPECT_GE(ink.top, 100);
+    EXPECT_LT(ink.bottom, 100 + line);
+    Ink umlaut = FindInk(frame, 20 + MeasureTextWidth("Hi "), 90, W, 140, red);
+    EXPECT_GT(umlaut.count, 10) << "ä is drawn";
+    Ink tinted = FindInk(frame, 0, 90, W, 140, [](Rgb p) { return p.g > 2 || p.b > 2; });
+    EXPECT_EQ(tinted.count, 0) << "text takes the drawing colour";
+
+    Ink big = FindInk(frame, 0, 140, W, H, red);
+    ASSERT_GT(big.count, 0);
+    EXPECT_GE(big.left, 20);
+    EXPECT_LT(big.right, 20 + 2 * MeasureTextWidth("Hi"));
+    EXPECT_GT(big.right - big.left, 2 * (MeasureTextWidth("Hi") - 4));
+    EXPECT_GE(big.top, 150);
+    EXPECT_LT(big.bottom, 150 + 2 * line);
+}
+
+TEST_F(GLDraw, MaskedTexelsDoNotTintFilteredEdges) {
+    SetLoadMaskColor(255, 0, 255);
+    TImageRef image = FromPixels(4, 1, {0xFFFF0000u, 0xFFFF0000u, 0xFFFF00FFu, 0xFFFF00FFu});
+    SetBlend(BLEND_ALPHA);
+    DrawImageFrame(image, 200.5, 200, 0);
+    DrawImageFrame(image, 200.5, 210, 0);
+    SetDrawScale(3, 3);
+    DrawImageFrame(image, 200, 220, 0);
+    std::vector<uint32_t> frame = Frame();
+    Ink ink = FindInk(frame, 190, 195, 220, 235, [](Rgb p) { return p.r > 0; });
+    EXPECT_GT(ink.count, 10);
+    Ink fringe = FindInk(frame, 190, 195, 220, 235, [](Rgb p) { return p.b > 2 || p.g > 2; });
+    EXPECT_EQ(fringe.count, 0) << "the mask colour bled into an edge";
+    EXPECT_TRUE(Near(At(frame, 202, 200), {128, 0, 0}, 3)) << "half covered edge pixel";
+}
+
+TEST_F(GLDraw, WindowEventsReachTheInputState) {
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GL_GetCurrentWindow()), "Drawing test");
+    SetAppTitle("Zumbrell");
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GL_GetCurrentWindow()), "Zumbrell");
+
+    auto key = [](Uint32 type, SDL_Keycode sym, int repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = Uint8(repeat);
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    };
+    auto text = [](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    };
+    auto button = [](Uint32 type, Uint8 which, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    Flip(0);  // drop whatever the window system sent so far
+    KeyHitCount(KEY_ESCAPE);
+    MouseHitCount(MOUSE_RIGHT);
+    while (NextTypedChar()) {
+    }
+
+    struct Press {
+        SDL_Keycode sym;
+        int code;
+    } presses[] = {{SDLK_BACKSPACE, 8}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27},
+                   {SDLK_SPACE, 32},    {SDLK_LEFT, 37},   {SDLK_UP, 38},       {SDLK_RIGHT, 39},
+                   {SDLK_DOWN, 40},     {SDLK_a, 'A'},     {SDLK_7, '7'}};
+    for (const Press& p : presses) {
+        key(SDL_KEYDOWN, p.sym);
+        key(SDL_KEYDOWN, p.sym, 1);  // auto-repeat is no hit
+    }
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    text("ä\x7f" "b");
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 6);
+    Flip(0);
+
+    EXPECT_EQ(KeyHitCount(13), 2);
+    for (int code : {8, 27, 32, 37, 38, 39, 40, int('A'), int('7')}) EXPECT_EQ(KeyHitCount(code), 1) << code;
+    EXPECT_TRUE(KeyIsDown(KEY_LEFT));
+    EXPECT_FALSE(KeyIsDown(KEY_ESCAPE));
+    EXPECT_EQ(NextTypedChar(), 0xE4);
+    EXPECT_EQ(NextTypedChar(), 'b') << "no DEL";
+    EXPECT_EQ(NextTypedChar(), 0);
+    EXPECT_EQ(MouseHitCount(MOUSE_RIGHT), 1);
+    EXPECT_FALSE(MouseButtonIsDown(MOUSE_RIGHT));
+    EXPECT_EQ(MousePosX(), 5);
+    EXPECT_EQ(MousePosY(), 6);
+    for (const Press& p : presses) key(SDL_KEYUP, p.sym);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    Flip(0);
+    EXPECT_NE(TerminateRequested(), 0);
+}
+
+// Last: the window is closed and opened again.
+TEST_F(GLDraw, TexturesFollowTheWindowAcrossReopening) {
+    DrawImageFrame(g_early, 3, 3, 0);
+    DrawString("A", 10, 10);
+    EXPECT_TRUE(Near(At(3, 3), {0, 255, 0})) << "an image loaded before the window opened";
+    Ink before = FindInk(Frame(), 10, 10, 40, 40, [](Rgb p) { return p.r > 128; });
+
+    CloseGraphics();
+    OpenGraphics(W, H, 0, 60, 0);
+    Flip(-1);
+    EXPECT_TRUE(Near(At(100, 100), {0, 0, 0})) << "a new window starts black";
+    DrawImageFrame(g_early, 3, 3, 0);
+    DrawString("A", 10, 10);
+    EXPECT_TRUE(Near(At(3, 3), {0, 255, 0}));
+    Ink after = FindInk(Frame(), 10, 10, 40, 40, [](Rgb p) { return p.r > 128; });
+    EXPECT_GT(before.count, 0);
+    EXPECT_EQ(after.count, before.count);
+}
+
+}  // namespace
