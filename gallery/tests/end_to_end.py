@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Zumbrell end to end: the real program, copied with its Data/ into a temporary folder, run in
+its own X server and driven by real input events; checked on screenshots and on the files it
+leaves.
+
+    end_to_end.py <zumbrell output folder>
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+W, H = 1024, 512
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def run(*args, timeout=20):
+    return subprocess.run(list(args), check=True, capture_output=True, text=True, timeout=timeout).stdout
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return struct.unpack(">II", head[16:24])
+
+
+class Shot:
+    """A screenshot of the game window: rows of (r, g, b)."""
+
+    def __init__(self, window):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True,
+                              timeout=20).stdout
+        fields, pos = [], 0
+        while len(fields) < 4:  # P6, width, height, maxval, each after whitespace or comments
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        pos += 1
+        if fields[0] != b"P6" or fields[3] != b"255":
+            fail("unexpected screenshot format %r" % fields)
+        width = int(fields[1])
+        self.pixels, self.window = data[pos:], window
+        self.stride = width * 3
+
+    def at(self, x, y):
+        wx, wy = self.window
+        i = (wy + y) * self.stride + (wx + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, x0, y0, x1, y1):
+        return [self.at(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (W, H))
+            for y in range(H):
+                f.write(bytes(c for x in range(W) for c in self.at(x, y)))
+
+
+def differing(a, b):
+    return sum(1 for p, q in zip(a, b) if max(abs(p[i] - q[i]) for i in range(3)) > 24)
+
+
+def record(name, value):
+    return name + b"\r\n" + struct.pack("<i", value)
+
+
+def inner(folder):
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
+    game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
+    try:
+        window = None
+        deadline = time.time() + 30
+        while time.time() < deadline and window is None:
+            if game.poll() is not None:
+                fail("zumbrell ended at start-up with code %d" % game.returncode)
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zumbrell$"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                window = found[0]
+            else:
+                time.sleep(0.2)
+        if window is None:
+            fail("no window named Zumbrell appeared")
+        geometry = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+        if (int(geometry["WIDTH"]), int(geometry["HEIGHT"])) != (W, H):
+            fail("window is %sx%s" % (geometry["WIDTH"], geometry["HEIGHT"]))
+        origin = (int(geometry["X"]), int(geometry["Y"]))
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
+
+        def move(x, y):
+            run("xdotool", "mousemove", str(origin[0] + x), str(origin[1] + y))
+            time.sleep(0.4)
+
+        def click(button=1):
+            run("xdotool", "click", str(button))
+            time.sleep(0.6)
+
+        def shot(name):
+            s = Shot(origin)
+            if os.environ.get("ZUMBRELL_E2E_SHOTS"):
+                s.save(os.path.join(os.environ["ZUMBRELL_E2E_SHOTS"], name + ".ppm"))
+            return s
+
+        # The menu: a picture, and the start button lights up under the pointer.
+        time.sleep(1.0)
+        move(512, 330)
+        move(700, 40)
+        menu = shot("menu")
+        colours = set(menu.region(0, 0, W, H)[::97])
+        if len(colours) < 8:
+            fail("the menu shows almost nothing (%d colours)" % len(colours))
+        start_button = (400, 110, 624, 146)
+        move(512, 128)
+        hovered = shot("menu_hover")
+        if differing(menu.region(*start_button), hovered.region(*start_button)) < 200:
+            fail("the start button does not react to the pointer")
+
+        # The round: the clock and score appear at the top left over the same landscape, and the
+        # menu's buttons are gone.
+        click()
+        move(512, 60)
+        play = shot("play")
+        clock_area = (10, 8, 120, 64)
+        if differing(menu.region(*clock_area), play.region(*clock_area)) < 40:
+            fail("no clock or score at the top left after the start button")
+        if differing(hovered.region(*start_button), play.region(*start_button)) < 200:
+            fail("the menu still shows after the start button")
+
+        # One shot: the leftmost of the eight cherries of the magazine goes dim, the rightmost stays.
+        cw, ch = png_size(os.path.join(folder, "Data", "gfx", "Cherry.png"))
+
+        def slot(i):
+            cx, cy = W - cw * (i + 1), H - ch
+            return (cx - cw // 4, cy - ch // 4, cx + cw // 4, cy + ch // 4)
+
+        click()
+        fired = shot("fired")
+        if differing(play.region(*slot(7)), fired.region(*slot(7))) < 10:
+            fail("the magazine shows no cherry fewer after a click")
+        if differing(play.region(*slot(0)), fired.region(*slot(0))) > 0:
+            fail("the magazine's rightmost cherry changed after one shot")
+        dim, full = fired.region(*slot(7)), fired.region(*slot(0))
+        if sum(map(sum, dim)) >= sum(map(sum, full)):
+            fail("the spent cherry is not darker than a full one")
+
+        # Escape ends the program normally, after its jingle and its saves.
+        run("xdotool", "key", "Escape")
+        try:
+            code = game.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("Escape did not end the program")
+        if code != 0:
+            fail("exit code %d after Escape" % code)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+
+    # No round was stored: the default table, and the name from the environment with sound on.
+    defaults = b"".join(record(b"Pavok", p) for p in (1315, 1050, 815, 610, 435, 290, 175, 90, 35, 10))
+    with open(os.path.join(folder, "Data", "High.Score"), "rb") as f:
+        if f.read() != defaults:
+            fail("Data/High.Score is not the default table")
+    with open(os.path.join(folder, "Data", "Options"), "rb") as f:
+        if f.read() != record(b"E2E", 1):
+            fail("Data/Options does not hold the name and the sound switch")
+    print("zumbrell end to end: ok")
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
+        inner(sys.argv[2])
+        return
+    if len(sys.argv) != 2:
+        fail("usage: end_to_end.py <zumbrell output folder>")
+    source = sys.argv[1]
+    if not os.path.isfile(os.path.join(source, "zumbrell")):
+        fail("no zumbrell program in " + source)
+    with tempfile.TemporaryDirectory(prefix="zumbrell_e2e_") as tmp:
+        folder = os.path.join(tmp, "zumbrell")
+        shutil.copytree(source, folder)
+        for name in ("High.Score", "Options"):
+            path = os.path.join(folder, "Data", name)
+            if os.path.exists(path):
+                os.remove(path)
+        result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+                                 os.path.abspath(__file__), "--inner", folder], timeout=150)
+        sys.exit(result.returncode)
+
+
+if __name__ == "__main__":
+    main()
