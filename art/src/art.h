@@ -23,7 +23,7 @@ Image tembrookSmallButtons();                // 8 cells of 16 x 16
 Image tembrookMenuButton();                  // 200 x 40
 
 // Zumbrell.
-Image zumbrellSky();                         // 256 x 512, tiles left-right
+Image zumbrellSky();                         // 1024 x 512, tiles left-right
 Image zumbrellTerrain();                     // 3 cells of 1536 x 512, stacked
 Image zumbrellTitle(TextRenderer& bold);
 Image zumbrellMenuButtons(TextRenderer& bold);  // 10 cells of 256 x 64

@@ -86,6 +86,7 @@ void bleedTransparent(Image& img);
 Image trimmed(const Image& src, int margin);
 
 // Writes 8-bit RGBA, non-interlaced, with no time stamp: the same image gives the same bytes.
-void writePng(const Image& img, const std::string& path);
+// `level` is zlib's: 1 for quick review sheets, higher for shipped files.
+void writePng(const Image& img, const std::string& path, int level = 6);
 
 }  // namespace art

@@ -26,7 +26,7 @@ struct Writer {
             cellH = img.h;
         }
         std::string sheet = game + "_" + path.stem().string() + ".png";
-        writePng(contactSheet(img, cellW, cellH, zoom, label), (contactDir / sheet).string());
+        writePng(contactSheet(img, cellW, cellH, zoom, label), (contactDir / sheet).string(), 1);
     }
 };
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         out.png(fruits, gfx / "fruits.png", 32, 32);
         Image people = tembrookPeople();
         out.png(people, gfx / "people.png", 16, 16, 6);
-        writePng(townScene(terrain, objects, people), (contact / "tembrook_scene.png").string());
+        writePng(townScene(terrain, objects, people), (contact / "tembrook_scene.png").string(), 1);
         out.png(tembrookBuildButtons(terrain, objects, fruits), gfx / "buttons.png", 32, 32);
         out.png(tembrookSidePanel(), gfx / "ui_background.png", 0, 0, 1);
         out.png(tembrookTopBar(), gfx / "ui_background2.png", 0, 0, 1);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         out.png(sky, zgfx / "Sky.png", 0, 0, 1);
         out.png(landscape, zgfx / "Terrain.png", 1536, 512, 1);
         for (int scroll : {-265, 0, 265})
-            writePng(gallerySceneFor(sky, landscape, scroll), (contact / ("zumbrell_scene" + std::to_string(scroll) + ".png")).string());
+            writePng(gallerySceneFor(sky, landscape, scroll), (contact / ("zumbrell_scene" + std::to_string(scroll) + ".png")).string(), 1);
         out.png(zumbrellCursor(), zgfx / "cur.png", 0, 0, 4);
         out.png(zumbrellLogo(bold), zgfx / "zorv.png", 0, 0, 2);
         out.png(zumbrellCross(), zgfx / "Cross.png", 64, 64, 2);

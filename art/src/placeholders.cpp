@@ -56,12 +56,6 @@ Image tembrookMenuButton() {
     return img;
 }
 
-Image zumbrellSky() { return Image(256, 512, rgb(40, 70, 130)); }
-Image zumbrellTerrain() {
-    Image img(1536, 1536);
-    for (int l = 0; l < 3; ++l) fillRect(img, 0, l * 512 + 440 + l * 20, 1536, 72 - l * 20, rgb(40 + l * 20, 80, 40));
-    return img;
-}
 Image zumbrellTitle(TextRenderer& bold) {
     Image img(480, 80);
     drawTextCentred(img, bold, "Zumbrell", 56, 240, 40, rgb(250, 200, 60), rgb(60, 20, 10), 3);

@@ -64,7 +64,7 @@ const ImageCase kImages[] = {
     {kGallery + "/Data/gfx/SndButton.png", 128, 64, 64, 64, 2, 0},
     {kGallery + "/Data/gfx/Terrain.png", 1536, 1536, 1536, 512, 3, 0},
     {kGallery + "/Data/gfx/Cross.png", 256, 64, 64, 64, 4, 0},
-    {kGallery + "/Data/gfx/Sky.png", 256, 512, 256, 512, 1, 0},
+    {kGallery + "/Data/gfx/Sky.png", 1024, 512, 1024, 512, 1, 0},
     {kGallery + "/Data/gfx/Title.png", 480, 80, 480, 80, 1, 0},
     {kGallery + "/Data/gfx/cur.png", 32, 32, 32, 32, 1, 0},
     {kGallery + "/Data/gfx/zorv.png", 128, 64, 128, 64, 1, 0},
