@@ -66,6 +66,8 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
     if (PathKind(target) == 2) return nullptr;
     struct stat old;
     bool hadOld = ::stat(target.c_str(), &old) == 0;
+    // A file we may not write stays as it is, though its directory would let us replace it.
+    if (hadOld && ::access(target.c_str(), W_OK) != 0) return nullptr;
     // The temporary file sits beside the target, so the final rename stays on one file system.
     static std::atomic<unsigned> counter{0};
     int fd = -1;
