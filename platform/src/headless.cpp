@@ -20,8 +20,7 @@ void Install(int64_t startMs) {
     platform_internal::InputReset();
     platform_internal::RandomQueueClear();
     platform_internal::GraphicsInstallHeadless();
-    platform_internal::AudioInstallHeadless();
-    g_channels.clear();
+    platform_internal::AudioInstallHeadless();  // also forgets the recorded channels
 }
 
 bool Installed() { return g_installed; }
