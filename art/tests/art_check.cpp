@@ -66,7 +66,7 @@ const ImageCase kImages[] = {
     {kGallery + "/Data/gfx/Cross.png", 256, 64, 64, 64, 4, 0},
     {kGallery + "/Data/gfx/Sky.png", 1024, 512, 1024, 512, 1, 0},
     {kGallery + "/Data/gfx/Title.png", 480, 80, 480, 80, 1, 0},
-    {kGallery + "/Data/gfx/cur.png", 32, 32, 32, 32, 1, 0},
+    {kGallery + "/Data/gfx/cur.png", 24, 38, 24, 38, 1, 0},
     {kGallery + "/Data/gfx/zorv.png", 128, 64, 128, 64, 1, 0},
     {kGallery + "/Data/gfx/Pilz.png", 48, 48, 48, 48, 1, kTight},
     {kGallery + "/Data/gfx/Kirsch.png", 40, 48, 40, 48, 1, kTight},
