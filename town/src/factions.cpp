@@ -26,12 +26,6 @@ std::vector<TGoodsRef> TGoods::loadGoods() {
     return catalogue;
 }
 
-TControl::~TControl() {
-    // A building holds its own link into this list; unlinking drops the list's hold on it.
-    if (buildings) buildings->Clear();
-    if (jobs) jobs->Clear();
-}
-
 TControl& TControl::init_control(int g) {
     storage.assign(TGoods::N_GOODS, 0);
     reserved.assign(TGoods::N_GOODS, 0);

@@ -44,7 +44,6 @@ public:
     TListRef buildings;
     TListRef jobs;
 
-    ~TControl() override;
     TControl& init_control(int gold);
     virtual int update(double dt);
     int addObject(const TGameObjectRef& building);

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""End-to-end: the real tembrook in Xvfb, driven by real X input, checked on screenshots.
+
+Usage: e2e_test.py OUT_DIR   (the build folder with tembrook, gfx/ and font/)
+The script copies the folder to a temporary one, then runs itself again inside its own
+xvfb-run to play: menu, new game, scroll, Escape to the menu, Escape to quit.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CLEAR = (32, 32, 32)
+W, H = 800, 600
+
+
+def fail(msg):
+    print("FAIL: " + msg, flush=True)
+    sys.exit(1)
+
+
+def read_ppm(data):
+    """(width, height, rows of (r, g, b) tuples) from binary PPM bytes."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        fail("unexpected image format %r" % fields)
+    w, h = int(fields[1]), int(fields[2])
+    px = data[pos:pos + w * h * 3]
+    rows = [[tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+    return w, h, rows
+
+
+class Game:
+    def __init__(self, folder):
+        self.folder = folder
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen([os.path.join(folder, "tembrook")], cwd="/", env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tembrook$"],
+                             capture_output=True, text=True, timeout=30).stdout.split()
+        if not out:
+            fail("no Tembrook window")
+        self.win = out[0]
+        geo = dict(line.split("=", 1) for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", self.win], capture_output=True, text=True).stdout.split())
+        self.ox, self.oy = int(geo["X"]), int(geo["Y"])
+        if (int(geo["WIDTH"]), int(geo["HEIGHT"])) != (W, H):
+            fail("window is %sx%s" % (geo["WIDTH"], geo["HEIGHT"]))
+        time.sleep(1.0)
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool"] + list(args), check=True)
+
+    def move(self, x, y):
+        self.xdo("mousemove", "--window", self.win, str(x), str(y))
+        time.sleep(0.2)
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.xdo("click", "1")
+        time.sleep(0.8)
+
+    def key(self, name):
+        self.xdo("key", name)
+        time.sleep(0.8)
+
+    def hold(self, name, seconds):
+        self.xdo("keydown", name)
+        time.sleep(seconds)
+        self.xdo("keyup", name)
+        time.sleep(0.5)
+
+    def shot(self, name):
+        """The window's 800 x 600 pixels, from a screenshot of the root window."""
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+        with open(os.path.join(self.folder, "..", name + ".ppm"), "wb") as f:
+            f.write(data)
+        _, _, rows = read_ppm(data)
+        return [row[self.ox:self.ox + W] for row in rows[self.oy:self.oy + H]]
+
+
+def picture(path):
+    data = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    return read_ppm(data)
+
+
+def check_button(img, button, left, top, label):
+    """The button picture at (left, top), untouched but for a dark label across its middle."""
+    bw, bh, brows = button
+    same = dark = 0
+    for y in range(bh):
+        for x in range(bw):
+            want, got = brows[y][x], img[top + y][left + x]
+            if want == (255, 0, 255):
+                continue
+            if got == want:
+                same += 1
+            elif sum(got) < sum(want) - 150 and bh // 4 <= y < bh - bh // 4:
+                dark += 1
+    total = bw * bh
+    if same < total * 0.7:
+        fail("%s: only %d of %d pixels are the button picture" % (label, same, total))
+    if dark < 40:
+        fail("%s: no label on the button (%d dark pixels)" % (label, dark))
+
+
+def is_clear(img, x0, y0, x1, y1):
+    return all(img[y][x] == CLEAR for y in range(y0, y1) for x in range(x0, x1))
+
+
+def check_menu(g, button, autosave_expected):
+    g.move(700, 500)  # off every button: no hover tint
+    img = g.shot("menu")
+    check_button(img, button, 300, 100, "New Game")
+    check_button(img, button, 300, 250, "End Game")
+    if not is_clear(img, 300, 150, 500, 190):
+        fail("something where the hidden quick-save button lies")
+    if autosave_expected:
+        check_button(img, button, 300, 200, "Load Autosave")
+    elif not is_clear(img, 300, 200, 500, 240):
+        fail("something where the hidden auto-save button lies")
+    white = sum(1 for y in range(560, 576) for x in range(4, 100) if min(img[y][x]) > 200)
+    if white < 30:
+        fail("no version line at (4, 560)")
+
+
+def ground_share(img):
+    """Share of the map area (below the frame counter) that is not the clear colour."""
+    painted = sum(1 for y in range(30, H) for x in range(W) if img[y][x] != CLEAR)
+    return painted / float((H - 30) * W)
+
+
+def horizontal_shift(before, after):
+    """The dx that best lays the clear-colour area of `before` onto `after`."""
+    rows = range(30, H, 4)
+    mb = [[p == CLEAR for p in before[y]] for y in rows]
+    ma = [[p == CLEAR for p in after[y]] for y in rows]
+    best, best_dx = -1.0, 0
+    for dx in range(-400, 401, 2):
+        agree = compared = 0
+        for rb, ra in zip(mb, ma):
+            for x in range(max(0, -dx), min(W, W - dx), 2):
+                agree += rb[x] == ra[x + dx]
+                compared += 1
+        if agree / float(compared) > best:
+            best, best_dx = agree / float(compared), dx
+    return best_dx
+
+
+def play(folder):
+    button = picture(os.path.join(folder, "gfx", "buttons3.png"))
+    if button[0:2] != (200, 40):
+        fail("buttons3.png is %dx%d" % button[0:2])
+    g = Game(folder)
+    check_menu(g, button, autosave_expected=False)
+
+    g.click(400, 120)  # New Game
+    g.move(700, 500)
+    game = g.shot("game")
+    if ground_share(game) < 0.3:
+        fail("no ground after New Game (%.2f painted)" % ground_share(game))
+    if game[105][310] == button[2][5][10]:
+        fail("the menu is still showing")
+
+    g.hold("Left", 0.5)
+    scrolled = g.shot("scrolled")
+    dx = horizontal_shift(game, scrolled)
+    print("scrolled by %d px" % dx, flush=True)
+    if dx < 40:
+        fail("holding Left did not move the ground right (dx %d)" % dx)
+
+    g.key("Escape")
+    # A game left with Escape is saved automatically once the save file exists in the game.
+    check_menu(g, button, autosave_expected=os.path.isfile(os.path.join(folder, "autosave.sav")))
+
+    g.key("Escape")
+    try:
+        code = g.proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        g.proc.kill()
+        fail("Escape in the menu did not end the program")
+    if code != 0:
+        fail("exit code %d: %s" % (code, g.proc.stdout.read().decode(errors="replace")))
+    print("PASS", flush=True)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
+        play(sys.argv[2])
+        return
+    if len(sys.argv) != 2:
+        fail("usage: e2e_test.py OUT_DIR")
+    with tempfile.TemporaryDirectory(prefix="tembrook_e2e_") as tmp:
+        folder = os.path.join(tmp, "tembrook")
+        shutil.copytree(sys.argv[1], folder)
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, os.path.abspath(__file__),
+               "--inner", folder]
+        sys.exit(subprocess.run(cmd, timeout=240).returncode)
+
+
+if __name__ == "__main__":
+    main()
