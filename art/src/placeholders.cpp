@@ -56,18 +56,4 @@ Image tembrookMenuButton() {
     return img;
 }
 
-std::map<std::string, Samples> zumbrellSounds() {
-    auto tone = [](double seconds, double hz) {
-        Samples s(size_t(seconds * kSampleRate));
-        for (size_t i = 0; i < s.size(); ++i) {
-            double t = double(i) / kSampleRate;
-            s[i] = float(std::sin(2 * M_PI * hz * t) * std::exp(-t * 6 / seconds));
-        }
-        normalise(s, -3);
-        return s;
-    };
-    return {{"klick", tone(0.05, 1800)},  {"peng", tone(0.2, 300)},   {"noshot", tone(0.1, 900)},
-            {"reload", tone(0.45, 500)}, {"high", tone(1.1, 660)}, {"vote", tone(1.3, 440)}};
-}
-
 }  // namespace art
