@@ -15,7 +15,7 @@ Image tembrookTerrain();                     // 48 cells of 32 x 32
 Image tembrookObjects();                     // 32 cells of 32 x 32
 Image tembrookFruits();                      // 16 cells of 32 x 32
 Image tembrookPeople();                      // 64 cells of 16 x 16
-Image tembrookBuildButtons(const Image& terrain, const Image& objects, const Image& fruits);  // 16 cells of 32 x 32
+Image tembrookBuildButtons(const Image& terrain, const Image& objects);  // 16 cells of 32 x 32
 Image tembrookSidePanel();                   // 112 x 600
 Image tembrookTopBar();                      // 800 x 24
 Image tembrookPopup();                       // 320 x 80

@@ -34,6 +34,7 @@ inline std::pair<int, int> cellOrigin(int index, int cols, int cellW, int cellH)
     return {index % cols * cellW, index / cols * cellH};
 }
 
+// The cell's size is the strip's cell size.
 inline void putCell(Image& strip, int index, int cols, const Image& cell) {
     auto [x, y] = cellOrigin(index, cols, cell.w, cell.h);
     for (int j = 0; j < cell.h; ++j)

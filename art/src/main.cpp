@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         Image people = tembrookPeople();
         out.png(people, gfx / "people.png", 16, 16, 6);
         writePng(townScene(terrain, objects, people), (contact / "tembrook_scene.png").string(), 1);
-        out.png(tembrookBuildButtons(terrain, objects, fruits), gfx / "buttons.png", 32, 32);
+        out.png(tembrookBuildButtons(terrain, objects), gfx / "buttons.png", 32, 32);
         out.png(tembrookSidePanel(), gfx / "ui_background.png", 0, 0, 1);
         out.png(tembrookTopBar(), gfx / "ui_background2.png", 0, 0, 1);
         out.png(tembrookPopup(), gfx / "ui_background3.png", 0, 0, 2);
