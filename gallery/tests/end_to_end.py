@@ -32,33 +32,16 @@ def png_size(path):
 
 
 class Shot:
-    """A screenshot of the game window: rows of (r, g, b)."""
+    """A screenshot of the game window as raw RGB."""
 
     def __init__(self, window):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True,
-                              timeout=20).stdout
-        fields, pos = [], 0
-        while len(fields) < 4:  # P6, width, height, maxval, each after whitespace or comments
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos) + 1
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        pos += 1
-        if fields[0] != b"P6" or fields[3] != b"255":
-            fail("unexpected screenshot format %r" % fields)
-        width = int(fields[1])
-        self.pixels, self.window = data[pos:], window
-        self.stride = width * 3
+        self.pixels = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], check=True,
+                                     capture_output=True, timeout=20).stdout
+        if len(self.pixels) != W * H * 3:
+            fail("the screenshot holds %d bytes, not a %dx%d window" % (len(self.pixels), W, H))
 
     def at(self, x, y):
-        wx, wy = self.window
-        i = (wy + y) * self.stride + (wx + x) * 3
+        i = (y * W + x) * 3
         return tuple(self.pixels[i:i + 3])
 
     def region(self, x0, y0, x1, y1):
@@ -115,7 +98,7 @@ def inner(folder):
             time.sleep(0.6)
 
         def shot(name):
-            s = Shot(origin)
+            s = Shot(window)
             if os.environ.get("ZUMBRELL_E2E_SHOTS"):
                 s.save(os.path.join(os.environ["ZUMBRELL_E2E_SHOTS"], name + ".ppm"))
             return s
