@@ -68,19 +68,17 @@ void hide() {
     SetBlend(BLEND_ALPHA);
 }
 
-bool hasHarvestArea(const TObjectRef& o) {
-    return std::dynamic_pointer_cast<TFruitPicker>(o) || std::dynamic_pointer_cast<TFarm>(o);
-}
+bool hasHarvestArea(const TObject* o) { return dynamic_cast<const TFruitPicker*>(o) || dynamic_cast<const TFarm*>(o); }
 
-bool isTreeOf(const TObjectRef& o, const TStructureRef& owner) {
-    auto tree = std::dynamic_pointer_cast<TTree>(o);
+bool isTreeOf(const TObject* o, const TStructureRef& owner) {
+    auto tree = dynamic_cast<const TTree*>(o);
     return tree && owner && tree->structure.lock() == owner;
 }
 
 // The tile an object stands on, for structures and trees.
-TTileRef standingTile(const TObjectRef& o) {
-    if (auto s = std::dynamic_pointer_cast<TStructure>(o)) return s->tile.lock();
-    if (auto t = std::dynamic_pointer_cast<TTree>(o)) return t->tile.lock();
+TTileRef standingTile(const TObject* o) {
+    if (auto s = dynamic_cast<const TStructure*>(o)) return s->tile.lock();
+    if (auto t = dynamic_cast<const TTree*>(o)) return t->tile.lock();
     return nullptr;
 }
 
@@ -90,15 +88,15 @@ int TGameObject::setDraw(const PointRef& scroll) {
     resetDraw();
     TPlayerRef player = gameManager ? gameManager->player : nullptr;
     if (!player) return 0;
-    TGameObjectRef self = shared_from_this();
-    auto tile = std::dynamic_pointer_cast<TTile>(self);
+    const TGameObject* self = this;
+    auto tile = dynamic_cast<const TTile*>(self);
 
     // The marked building's tile and, for harvesters, its area on its own faction's tiles.
     THouseRef marked = player->markedHouse;
     if (tile && marked && tile->faction == marked->faction) {
-        if (marked->tile.lock() == tile)
+        if (marked->tile.lock().get() == tile)
             highlight(scroll);
-        else if (hasHarvestArea(marked) && TTileMap::inRangeSup(*tile->coords, *marked->coords, marked->areaRange))
+        else if (hasHarvestArea(marked.get()) && TTileMap::inRangeSup(*tile->coords, *marked->coords, marked->areaRange))
             highlight(scroll);
     }
 
@@ -107,16 +105,14 @@ int TGameObject::setDraw(const PointRef& scroll) {
 
     // Foreign ground, structures and trees show grey.
     if (tile && tile->faction != player->faction) SetColor(128, 128, 128);
-    if (std::dynamic_pointer_cast<TStructure>(self) || std::dynamic_pointer_cast<TTree>(self)) {
-        TTileRef on = standingTile(self);
-        if (on && on->faction != player->faction) SetColor(128, 128, 128);
-    }
+    TTileRef on = standingTile(self);
+    if (on && on->faction != player->faction) SetColor(128, 128, 128);
 
     TTileRef focus = player->focusTile;
     if (tile && focus && !player->endTile) {
-        if (tile == focus)
+        if (tile == focus.get())
             highlight(scroll);
-        else if (templ && hasHarvestArea(templ) &&
+        else if (templ && hasHarvestArea(templ.get()) &&
                  TTileMap::inRangeSup(*tile->coords, *focus->coords, std::static_pointer_cast<THouse>(templ)->areaRange))
             highlight(scroll);
     }
@@ -133,7 +129,7 @@ int TGameObject::setDraw(const PointRef& scroll) {
         for (int i = 0; i <= n; ++i) {
             int x = DoubleToInt(start->coords->x + stepX * i), y = DoubleToInt(start->coords->y + stepY * i);
             if (gameManager->tilemap && TTileMap::onTileMap(*gameManager->tilemap->dimension, x, y) &&
-                gameManager->tilemap->data[x][y] == tile) {
+                gameManager->tilemap->data[x][y].get() == tile) {
                 highlight(scroll);
                 break;
             }
@@ -148,11 +144,11 @@ int TGameObject::setDraw(const PointRef& scroll) {
     }
 
     // Whatever stands on the target tile: the preview itself, or what it would replace.
-    if (focus && standingTile(self) == focus) {
+    if (focus && on == focus) {
         if (templ) {
             int ok = templ->placementPossible(player->faction, DoubleToInt(focus->coords->x),
                                               DoubleToInt(focus->coords->y));
-            if (self == templ || isTreeOf(self, templ)) {
+            if (self == templ.get() || isTreeOf(self, templ)) {
                 if (!ok || previewBlinkOn) {
                     hide();
                 } else {
@@ -162,13 +158,13 @@ int TGameObject::setDraw(const PointRef& scroll) {
                 }
             } else if (!ok) {
                 SetColor(255, 0, 0);
-            } else if (std::dynamic_pointer_cast<TTree>(self)) {
+            } else if (dynamic_cast<const TTree*>(self)) {
                 hide();
             }
         }
         if (player->buildId == -1) highlight(scroll);
     }
 
-    if (!focus && templ && (self == templ || isTreeOf(self, templ))) hide();
+    if (!focus && templ && (self == templ.get() || isTreeOf(self, templ))) hide();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 #include "buildings.h"
 #include "harvesting.h"
@@ -373,4 +375,40 @@ TEST_F(GameManagerTest, EscapeInTheMenuEndsTheProgram) {
     EXPECT_THROW(gameManager->update(0), headless::ProgramExit);
     escapeHit = 0;
     EXPECT_NO_THROW(gameManager->update(0));
+}
+
+TEST_F(GameManagerTest, MarkedHarvesterLightsItsAreaOnItsOwnGround) {
+    startSmallGame(8, 8);
+    TGameManager& gm = *gameManager;
+    gm.scroll = NewPoint(400, 100);
+    images[TResManager::IMG_TERRAIN] = blankImage(48);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y) gm.tilemap->data[x][y]->faction = x <= 4 ? 2 : 0;
+    gm.tilemap->data[3][3]->faction = 1;
+    auto picker = std::make_shared<TFruitPicker>();
+    picker->init_THouse(gm.tilemap->data[3][2], 100, 1, 1, "Fruit Picker", 24, TResManager::IMG_OBJ1, 1);
+    picker->areaRange = 1;
+    gm.player->markedHouse = picker;
+
+    headless::ClearDrawCalls();
+    gm.tilemap->draw(gm.scroll);
+    // Tile by screen position: the calls of each tile, and whether one of them added light.
+    std::map<std::pair<int, int>, std::vector<headless::DrawCall>> byTile;
+    for (const auto& c : headless::DrawCalls())
+        if (c.kind == headless::DrawCall::IMAGE) byTile[{int(c.x), int(c.y)}].push_back(c);
+    std::set<std::pair<int, int>> lit, expected;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y) {
+            const auto& calls = byTile[{int(16 * (x - y) + 400), int(8 * (x + y) + 100)}];
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls[0].blend, BLEND_MASKED);  // nothing carries over from the tile before
+            EXPECT_EQ(calls[0].r, 255);
+            if (calls.size() == 2 && calls[1].blend == BLEND_ADDITIVE && calls[1].r == 128) lit.insert({x, y});
+        }
+    // Its own tile and the own-faction tiles of the 3 x 3 square; (3, 3) is the town's, and
+    // x = 5 is neutral.
+    for (int x = 2; x <= 4; ++x)
+        for (int y = 1; y <= 3; ++y)
+            if (!(x == 3 && y == 3)) expected.insert({x, y});
+    EXPECT_EQ(lit, expected);
 }
