@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include "font_internal.h"
 #include "renderer.h"
@@ -15,18 +16,25 @@ namespace {
 // again for the next window.
 uint64_t g_liveContext = 0;
 uint64_t g_contextCounter = 0;
+// Quads still queued may use a texture that is about to go.
+void FlushLiveRenderer();
 
 struct CellPlace {
     size_t page = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    float du = 0, dv = 0;                 // one texel
+    int trimX0 = 0, trimY0 = 0, trimX1 = 0, trimY1 = 0;  // texels with any alpha; empty when x0 >= x1
 };
 
 struct ImageTextures {
     uint64_t context = 0;
     std::vector<GLuint> pages;
     std::vector<CellPlace> cells;  // empty when a cell is too large for a texture
+    bool filtered = true;
     ~ImageTextures() {
-        if (context == g_liveContext && !pages.empty()) glDeleteTextures(GLsizei(pages.size()), pages.data());
+        if (context != g_liveContext || pages.empty()) return;
+        FlushLiveRenderer();
+        glDeleteTextures(GLsizei(pages.size()), pages.data());
     }
 };
 
@@ -35,7 +43,9 @@ struct PageTexture {
     GLuint id = 0;
     uint32_t version = 0;
     ~PageTexture() {
-        if (context == g_liveContext && id) glDeleteTextures(1, &id);
+        if (context != g_liveContext || !id) return;
+        FlushLiveRenderer();
+        glDeleteTextures(1, &id);
     }
 };
 
@@ -43,18 +53,6 @@ struct Vertex {
     float x, y, u, v;
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
-
-GLuint NewTexture(bool filtered) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return id;
-}
 
 // Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
 // blends towards the edge's own colour instead of the mask colour or black.
@@ -81,11 +79,40 @@ void BleedInto(const uint32_t* src, int w, int h, uint32_t* dst) {
     }
 }
 
+// The smallest rectangle holding every texel with any alpha.
+void Trim(const uint32_t* argb, int w, int h, CellPlace& place) {
+    int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!(argb[size_t(y) * w + x] >> 24)) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y + 1);
+        }
+    }
+    place.trimX0 = x0;
+    place.trimY0 = y0;
+    place.trimX1 = x1;
+    place.trimY1 = y1;
+}
+
+class GLRenderer;
+GLRenderer* g_live = nullptr;
+
+// A quad whose texels land exactly on pixels: sampled nearest it looks the same as filtered, and
+// costs a software rasteriser a quarter of the texel reads.
+bool PixelAligned(const gfx::Quad& q, double w, double h) {
+    return q.x0 == std::floor(q.x0) && q.y0 == std::floor(q.y0) && std::abs(q.x1 - q.x0) == w &&
+           std::abs(q.y1 - q.y0) == h;
+}
+
 class GLRenderer final : public gfx::Renderer {
 public:
     GLRenderer(int width, int height) : width_(width), height_(height) {
         context_ = ++g_contextCounter;
         g_liveContext = context_;
+        g_live = this;
         glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -107,7 +134,7 @@ public:
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         textureLimit_ = std::clamp(int(maxSize), 64, 4096);
 
-        white_ = NewTexture(false);
+        white_ = NewTexture();
         const uint32_t white = 0xFFFFFFFFu;
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
         bound_ = white_;
@@ -123,6 +150,26 @@ public:
     ~GLRenderer() override {
         glDeleteTextures(1, &white_);
         g_liveContext = 0;
+        g_live = nullptr;
+    }
+
+    void Flush() {
+        if (vertices_.empty()) return;
+        ApplyBlend(blend_);
+        Bind(texture_);
+        GLint& filter = filterOf_[texture_];
+        if (filter != filter_) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_);
+            filter = filter_;
+        }
+        const Vertex* v = vertices_.data();
+        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
+        auto quads = GLsizei(vertices_.size() / 4);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices_.data());
+        vertices_.clear();
     }
 
     void Clear(int r, int g, int b) override {
@@ -135,8 +182,27 @@ public:
         ImageTextures* textures = Textures(image);
         if (size_t(cell) >= textures->cells.size()) return;
         const CellPlace& place = textures->cells[size_t(cell)];
-        Begin(textures->pages[place.page], s.blend);
-        Push(gfx::CellQuad(*image, x, y, s.sx, s.sy), place, Colour(s));
+        const int w = image->width, h = image->height;
+        const gfx::Quad full = gfx::CellQuad(*image, x, y, s.sx, s.sy);
+        const bool smooth = textures->filtered && !PixelAligned(full, w, h);
+        if (s.blend == BLEND_SOLID) {  // the one mode that shows clear texels
+            Begin(textures->pages[place.page], s.blend, smooth);
+            Push(full, place, Colour(s));
+            return;
+        }
+        if (place.trimX0 >= place.trimX1) return;
+        // Only the part with visible texels is rasterised; filtering reaches one texel further.
+        const int margin = smooth ? 1 : 0;
+        const int x0 = std::max(place.trimX0 - margin, 0), y0 = std::max(place.trimY0 - margin, 0);
+        const int x1 = std::min(place.trimX1 + margin, w), y1 = std::min(place.trimY1 + margin, h);
+        const double kx = (full.x1 - full.x0) / w, ky = (full.y1 - full.y0) / h;
+        CellPlace part = place;
+        part.u0 = place.u0 + float(x0) * place.du;
+        part.u1 = place.u0 + float(x1) * place.du;
+        part.v0 = place.v0 + float(y0) * place.dv;
+        part.v1 = place.v0 + float(y1) * place.dv;
+        Begin(textures->pages[place.page], s.blend, smooth);
+        Push({full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky}, part, Colour(s));
     }
 
     // Unscaled copies over the whole window, one of them with its handle at (x, y).
@@ -144,9 +210,9 @@ public:
         ImageTextures* textures = Textures(image);
         if (size_t(cell) >= textures->cells.size() || !std::isfinite(x) || !std::isfinite(y)) return;
         const CellPlace& place = textures->cells[size_t(cell)];
-        Begin(textures->pages[place.page], s.blend);
         const double w = image->width, h = image->height;
         const double left = x - image->handleX, top = y - image->handleY;
+        Begin(textures->pages[place.page], s.blend, textures->filtered && !PixelAligned({left, top, left + w, top + h}, w, h));
         const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
         const uint32_t colour = Colour(s);
         for (double ty = startY; ty < height_; ty += h)
@@ -154,7 +220,7 @@ public:
     }
 
     void Rect(double x, double y, double w, double h, const gfx::DrawState& s) override {
-        Begin(white_, s.blend);
+        Begin(white_, s.blend, false);
         Push({x, y, x + w * s.sx, y + h * s.sy}, CellPlace{0, 0.5f, 0.5f, 0.5f, 0.5f}, Colour(s));
     }
 
@@ -165,9 +231,10 @@ public:
         const double left = std::floor(x + 0.5), top = std::floor(y + 0.5);
         const uint32_t colour = Colour(s);
         const float texel = 1.0f / float(gfx::GlyphPage::kSize);
+        const bool smooth = std::abs(s.sx) != 1 || std::abs(s.sy) != 1;  // the pen stays on whole pixels
         font->Layout(text, [&](const gfx::Glyph& glyph, int pen) {
             if (glyph.width <= 0 || glyph.page < 0) return;
-            Begin(pageIds[size_t(glyph.page)], s.blend);
+            Begin(pageIds[size_t(glyph.page)], s.blend, smooth);
             const double gx = pen + glyph.left, gy = font->ascender - glyph.top;
             CellPlace place{0, float(glyph.px) * texel, float(glyph.py) * texel,
                             float(glyph.px + glyph.width) * texel, float(glyph.py + glyph.height) * texel};
@@ -205,11 +272,13 @@ private:
         return uint32_t(s.r) | (uint32_t(s.g) << 8) | (uint32_t(s.b) << 16) | (a << 24);
     }
 
-    void Begin(GLuint texture, int blend) {
-        if (texture != texture_ || blend != blend_ || vertices_.size() >= size_t(kMaxQuads) * 4) {
+    void Begin(GLuint texture, int blend, bool smooth) {
+        GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+        if (texture != texture_ || blend != blend_ || filter != filter_ || vertices_.size() >= size_t(kMaxQuads) * 4) {
             Flush();
             texture_ = texture;
             blend_ = blend;
+            filter_ = filter;
         }
     }
 
@@ -221,17 +290,16 @@ private:
         vertices_.push_back({x0, y1, p.u0, p.v1, colour});
     }
 
-    void Flush() {
-        if (vertices_.empty()) return;
-        ApplyBlend(blend_);
-        Bind(texture_);
-        const Vertex* v = vertices_.data();
-        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
-        auto quads = GLsizei(vertices_.size() / 4);
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices_.data());
-        vertices_.clear();
+    GLuint NewTexture() {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        Bind(id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        filterOf_[id] = GL_NEAREST;  // names are reused after deletion
+        return id;
     }
 
     void Bind(GLuint texture) {
@@ -282,7 +350,7 @@ private:
             return;
         }
         const int columns = textureLimit_ / pw, perPage = columns * (textureLimit_ / ph);
-        const bool filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
+        out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
         std::vector<uint32_t> bled(size_t(w) * h);
         out.cells.resize(size_t(image.cells));
         for (int first = 0; first < image.cells; first += perPage) {
@@ -297,11 +365,13 @@ private:
                     uint32_t* dst = &page[size_t(cy + 1 + y) * texW + cx + 1];
                     for (int x = -1; x <= w; ++x) dst[x] = src[std::clamp(x, 0, w - 1)];
                 }
-                out.cells[size_t(cell)] = {out.pages.size(), float(cx + 1) / float(texW), float(cy + 1) / float(texH),
-                                           float(cx + 1 + w) / float(texW), float(cy + 1 + h) / float(texH)};
+                CellPlace& place = out.cells[size_t(cell)];
+                place = {out.pages.size(), float(cx + 1) / float(texW), float(cy + 1) / float(texH),
+                         float(cx + 1 + w) / float(texW), float(cy + 1 + h) / float(texH), 1.0f / float(texW),
+                         1.0f / float(texH)};
+                Trim(&image.pixels[size_t(cell) * w * h], w, h, place);
             }
-            GLuint id = NewTexture(filtered);
-            bound_ = id;
+            GLuint id = NewTexture();
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texW, texH, 0, GL_BGRA, GL_UNSIGNED_BYTE, page.data());
             out.pages.push_back(id);
         }
@@ -312,8 +382,7 @@ private:
         if (!texture || texture->context != context_) {
             auto made = std::make_shared<PageTexture>();
             made->context = context_;
-            made->id = NewTexture(true);
-            bound_ = made->id;
+            made->id = NewTexture();
             made->version = page.version;
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gfx::GlyphPage::kSize, gfx::GlyphPage::kSize, 0, GL_BGRA,
                          GL_UNSIGNED_BYTE, page.rgba.data());
@@ -337,10 +406,16 @@ private:
     GLuint bound_ = 0;
     GLuint texture_ = 0;
     int blend_ = BLEND_MASKED;
+    GLint filter_ = GL_NEAREST;
+    std::unordered_map<GLuint, GLint> filterOf_;
     int glBlend_ = -1;
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
 };
+
+void FlushLiveRenderer() {
+    if (g_live) g_live->Flush();
+}
 
 }  // namespace
 

@@ -269,6 +269,43 @@ TEST_F(GLDraw, MaskedTexelsDoNotTintFilteredEdges) {
     EXPECT_TRUE(Near(At(frame, 202, 200), {128, 0, 0}, 3)) << "half covered edge pixel";
 }
 
+// Only the visible part of a cell is rasterised; the result must match drawing the whole cell. The
+// reference has alpha 1 (of 255) where the sprite is clear, so nothing of it can be cut away.
+TEST_F(GLDraw, TrimmedSpritesDrawLikeWholeCells) {
+    auto sprite = [](uint32_t clear) {
+        std::vector<uint32_t> argb(64, clear);
+        for (int y = 2; y < 6; ++y)
+            for (int x = 3; x < 5; ++x) argb[size_t(y) * 8 + x] = 0xFFFF0000u;
+        argb[3 * 8 + 5] = 0x60FF0000u;
+        return FromPixels(8, 8, argb);
+    };
+    TImageRef trimmed = sprite(0x00FF0000u), whole = sprite(0x01FF0000u);
+    SetClsColor(0, 64, 0);
+    struct Case {
+        double x, y, sx, sy;
+        int blend;
+    } cases[] = {{50.3, 60.7, 1.5, 1.5, BLEND_ALPHA}, {50, 60, -2, 1.25, BLEND_ALPHA},
+                 {50.5, 60, 1, 1, BLEND_ADDITIVE}, {50, 60, 1, 1, BLEND_MASKED}, {50.25, 60.75, 3, -3, BLEND_MASKED}};
+    for (const Case& c : cases) {
+        SetBlend(c.blend);
+        SetDrawScale(c.sx, c.sy);
+        std::vector<uint32_t> frames[2];
+        for (int i = 0; i < 2; ++i) {
+            Cls();
+            DrawImageFrame(i == 0 ? trimmed : whole, c.x, c.y, 0);
+            frames[i] = Frame();
+        }
+        int differ = 0, lit = 0;
+        for (size_t p = 0; p < frames[0].size(); ++p) {
+            Rgb a = ToRgb(frames[0][p]), b = ToRgb(frames[1][p]);
+            if (!Near(a, b, 1)) ++differ;
+            if (a.r > 0) ++lit;
+        }
+        EXPECT_GT(lit, 4);
+        EXPECT_EQ(differ, 0) << "at " << c.x << ", " << c.y << " scale " << c.sx << ", " << c.sy << " blend " << c.blend;
+    }
+}
+
 TEST_F(GLDraw, WindowEventsReachTheInputState) {
     EXPECT_STREQ(SDL_GetWindowTitle(SDL_GL_GetCurrentWindow()), "Drawing test");
     SetAppTitle("Zumbrell");
