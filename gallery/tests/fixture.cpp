@@ -38,9 +38,18 @@ void WritePng(const fs::path& path, const Picture& pic) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
+// Removes its folder when the test program ends.
+struct ScratchDir {
+    fs::path path;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 // The pictures are made once per run and copied into every test's folder.
 const fs::path& FixtureGfx() {
-    static const fs::path dir = [] {
+    static const ScratchDir dir{[] {
         fs::path d = fs::temp_directory_path() / ("gallery_fixture_" + std::to_string(getpid()));
         fs::create_directories(d);
         WritePng(d / "Title.png", Picture(64, 32, kOpaque));
@@ -63,8 +72,8 @@ const fs::path& FixtureGfx() {
             }
         WritePng(d / "Terrain.png", terrain);
         return d;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 TSoundRef FakeSound(const std::string& name) {
