@@ -142,16 +142,19 @@ Image fruitTree(Rgba leaf, Rgba fruit, uint32_t seed, bool pairs, bool blossom) 
 
 Image melonPlant() {
     Image img(32, 32);
-    // Low vines hugging the ground and two striped melons.
-    crown(img, 16, 23, 11, 4.5, rgb(70, 120, 46), 71);
-    auto melon = [&](double x, double y, double r) {
-        fillEllipse(img, x, y, r + 1, r, rgb(70, 132, 56));
-        for (int k = -1; k <= 1; ++k) thickLine(img, x + k * r * 0.6, y - r + 1, x + k * r * 0.6, y + r - 1, 1, rgb(40, 84, 32));
-        img.set(int(x - r * 0.5), int(y - r * 0.5), rgb(150, 196, 120));
+    // A few broad leaves on the ground and three big striped melons among them.
+    crown(img, 11, 21, 6, 3.5, rgb(48, 92, 34), 71);
+    crown(img, 22, 20, 6, 3.5, rgb(48, 92, 34), 72);
+    crown(img, 17, 27, 6, 3, rgb(44, 86, 32), 73);
+    auto melon = [&](double x, double y, double rx, double ry) {
+        fillEllipse(img, x, y, rx, ry, rgb(150, 192, 80));
+        thickLine(img, x - rx * 0.35, y - ry + 1, x - rx * 0.4, y + ry - 1, 1, rgb(60, 110, 40));
+        thickLine(img, x + rx * 0.35, y - ry + 1, x + rx * 0.4, y + ry - 1, 1, rgb(60, 110, 40));
+        img.set(int(x - rx * 0.6), int(y - ry * 0.4), rgb(196, 226, 140));
     };
-    melon(11, 22, 4);
-    melon(21, 24, 4.5);
-    melon(17, 19, 3);
+    melon(10, 23, 5.5, 4);
+    melon(22, 24, 6, 4.5);
+    melon(16, 18, 4.5, 3.5);
     return finish(img);
 }
 
@@ -185,6 +188,13 @@ Image berryBush() {
 
 // ---- houses -------------------------------------------------------------------------------------
 
+// Brick chimney on a small square of the roof, from height z0 to z1.
+void chimney(Image& img, double u, double v, double z0, double z1) {
+    Block c{u, u + 0.12, v, v + 0.12, z0, z1};
+    c.walls(img, rgb(122, 70, 56), rgb(100, 56, 46));
+    c.top(img, rgb(60, 44, 40));
+}
+
 void windowsOn(Image& img, const Block& b, int count, double z, Rgba glass) {
     for (int i = 0; i < count; ++i) {
         double t = (i + 0.5) / count;
@@ -193,18 +203,14 @@ void windowsOn(Image& img, const Block& b, int count, double z, Rgba glass) {
     }
 }
 
-Image cottage(Rgba wall, Rgba roofColour, bool chimney) {
+Image cottage(Rgba wall, Rgba roofColour, bool withChimney) {
     Image img(32, 32);
     Block b{0.22, 0.78, 0.22, 0.78, 0, 8};
     b.walls(img, wall, shade(wall, 0.82));
     b.roof(img, 7, true, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
     windowsOn(img, b, 1, 7, rgb(62, 72, 96));
     dot(img, b.left(0.25, 6), 2, 5, rgb(92, 62, 40));
-    if (chimney) {
-        Block c{0.35, 0.45, 0.3, 0.4, 12, 17};
-        c.walls(img, rgb(122, 70, 56), rgb(100, 56, 46));
-        c.top(img, rgb(60, 44, 40));
-    }
+    if (withChimney) chimney(img, 0.35, 0.3, 12, 17);
     return finish(img);
 }
 
@@ -218,11 +224,7 @@ Image townHouse(Rgba wall, Rgba roofColour, int variant) {
     b.roof(img, variant == 1 ? 5 : 7, variant != 2, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
     windowsOn(img, b, 2, 11, rgb(62, 72, 96));
     windowsOn(img, b, 2, 5, rgb(62, 72, 96));
-    if (variant == 1) {
-        Block c{0.6, 0.72, 0.3, 0.42, 15, 20};
-        c.walls(img, rgb(122, 70, 56), rgb(100, 56, 46));
-        c.top(img, rgb(60, 44, 40));
-    }
+    if (variant == 1) chimney(img, 0.6, 0.3, 15, 20);
     return finish(img);
 }
 
@@ -282,27 +284,28 @@ Image vendorStall() {
 
 Image fruitPicker() {
     Image img(32, 32);
-    Block b{0.3, 0.82, 0.18, 0.6, 0, 8};
+    // A picker's hut with a green roof, a ladder against it and baskets of fruit in front.
+    Block b{0.18, 0.72, 0.22, 0.7, 0, 8};
     Rgba wall = rgb(150, 120, 80);
     b.walls(img, wall, shade(wall, 0.8));
-    b.roof(img, 6, false, rgb(92, 120, 60), shade(wall, 0.9), rgb(72, 96, 48));
-    dot(img, b.left(0.5, 6), 2, 5, rgb(86, 60, 40));
-    // A ladder leaning on the wall and full baskets in front.
-    P l0 = iso(0.88, 0.75, 0), l1 = iso(0.84, 0.3, 13);
-    thickLine(img, l0.x, l0.y, l1.x, l1.y, 1, rgb(170, 130, 80));
-    thickLine(img, l0.x + 2, l0.y, l1.x + 2, l1.y, 1, rgb(170, 130, 80));
+    b.roof(img, 6, true, rgb(84, 124, 56), shade(wall, 0.9), rgb(66, 100, 44));
+    dot(img, b.left(0.3, 6), 2, 5, rgb(86, 60, 40));
+    dot(img, b.right(0.5, 6), 2, 2, rgb(62, 72, 96));
+    P l0 = iso(0.92, 0.62, 0), l1 = iso(0.74, 0.4, 14);
+    for (int side = 0; side < 2; ++side) thickLine(img, l0.x + side * 3, l0.y, l1.x + side * 3, l1.y, 1, rgb(176, 136, 84));
     for (int k = 1; k < 5; ++k) {
         double t = k / 5.0;
-        dot(img, {l0.x + (l1.x - l0.x) * t, l0.y + (l1.y - l0.y) * t}, 3, 1, rgb(150, 110, 66));
+        dot(img, {l0.x + (l1.x - l0.x) * t, l0.y + (l1.y - l0.y) * t}, 4, 1, rgb(150, 110, 66));
     }
     auto basket = [&](double x, double y, Rgba fruit) {
-        fillEllipse(img, x, y, 3.2, 2.4, rgb(150, 110, 60));
-        dot(img, {x - 3, y - 0.5}, 6, 1, rgb(118, 84, 46));
-        fillCircle(img, x - 1, y - 2.2, 1.4, fruit);
-        fillCircle(img, x + 1.2, y - 2, 1.4, shade(fruit, 0.85));
+        fillEllipse(img, x, y, 3.6, 2.6, rgb(150, 110, 60));
+        dot(img, {x - 3.5, y - 0.5}, 7, 1, rgb(118, 84, 46));
+        fillCircle(img, x - 1.4, y - 2.4, 1.6, fruit);
+        fillCircle(img, x + 1.4, y - 2.2, 1.6, shade(fruit, 0.85));
+        img.set(int(x - 2), int(y - 3), shade(fruit, 1.3));
     };
-    basket(11, 26, rgb(200, 48, 40));
-    basket(17, 28.5, rgb(220, 180, 40));
+    basket(12, 27, rgb(200, 48, 40));
+    basket(19, 29, rgb(128, 40, 120));
     return finish(img);
 }
 
@@ -360,9 +363,7 @@ Image cakeFactory() {
     windowsOn(img, b, 2, 8, rgb(62, 72, 96));
     dot(img, b.left(0.5, 6), 2, 6, rgb(110, 70, 50));
     // Chimney with a puff of steam.
-    Block chimney{0.7, 0.82, 0.28, 0.4, 10, 19};
-    chimney.walls(img, rgb(150, 80, 64), rgb(120, 64, 52));
-    chimney.top(img, rgb(60, 40, 36));
+    chimney(img, 0.7, 0.28, 10, 19);
     fillCircle(img, 24, 2.5, 2, rgb(200, 200, 200));
     // A big layered cake with a cherry on the flat roof: the building's sign.
     fillEllipse(img, 14, 12, 6, 2.5, rgb(150, 96, 60));
