@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "image.h"
 #include "sound.h"
@@ -43,7 +44,11 @@ std::map<std::string, Samples> zumbrellSounds();
 
 // Review compositions: a town map corner, and the gallery's backdrop at a given scroll.
 Image townScene(const Image& terrain, const Image& objects, const Image& people);
-Image gallerySceneFor(const Image& sky, const Image& terrain, int scrollX);
+struct Target {
+    int layer, x, y;  // layer 0 far to 2 near; position on the layer's terrain cell
+    const Image* img;
+};
+Image gallerySceneFor(const Image& sky, const Image& terrain, const std::vector<Target>& targets, int scrollX);
 
 // Enlarged cells with their numbers, for review.
 Image contactSheet(const Image& strip, int cellW, int cellH, int zoom, TextRenderer& label);

@@ -66,15 +66,20 @@ int main(int argc, char** argv) {
         Image sky = zumbrellSky(), landscape = zumbrellTerrain();
         out.png(sky, zgfx / "Sky.png", 0, 0, 1);
         out.png(landscape, zgfx / "Terrain.png", 1536, 512, 1);
+        Image pilz = zumbrellMushroom(), kirsch = zumbrellCherryTarget(), apfel = zumbrellApple(), ruebe = zumbrellCarrot();
+        // One target of each group, in the middle of its group's place.
+        std::vector<Target> targets = {{0, 875, 354, &pilz},  {0, 548, 218, &kirsch}, {1, 210, 212, &kirsch},
+                                       {1, 630, 343, &ruebe}, {1, 1331, 190, &apfel}, {2, 1060, 243, &apfel},
+                                       {2, 312, 473, &pilz},  {2, 1254, 425, &ruebe}};
         for (int scroll : {-265, 0, 265})
-            writePng(gallerySceneFor(sky, landscape, scroll), (contact / ("zumbrell_scene" + std::to_string(scroll) + ".png")).string(), 1);
+            writePng(gallerySceneFor(sky, landscape, targets, scroll), (contact / ("zumbrell_scene" + std::to_string(scroll) + ".png")).string(), 1);
         out.png(zumbrellCursor(), zgfx / "cur.png", 0, 0, 4);
         out.png(zumbrellLogo(bold), zgfx / "zorv.png", 0, 0, 2);
         out.png(zumbrellCross(), zgfx / "Cross.png", 64, 64, 2);
-        out.png(zumbrellMushroom(), zgfx / "Pilz.png", 0, 0, 2);
-        out.png(zumbrellCherryTarget(), zgfx / "Kirsch.png", 0, 0, 2);
-        out.png(zumbrellApple(), zgfx / "Apfel.png", 0, 0, 2);
-        out.png(zumbrellCarrot(), zgfx / "R\xC3\xBC" "be.png", 0, 0, 2);
+        out.png(pilz, zgfx / "Pilz.png", 0, 0, 2);
+        out.png(kirsch, zgfx / "Kirsch.png", 0, 0, 2);
+        out.png(apfel, zgfx / "Apfel.png", 0, 0, 2);
+        out.png(ruebe, zgfx / "R\xC3\xBC" "be.png", 0, 0, 2);
         out.png(zumbrellChicken(), zgfx / "Huhn.png", 0, 0, 2);
         out.png(zumbrellCherryShot(), zgfx / "Cherry.png", 0, 0, 4);
 

@@ -104,7 +104,7 @@ Image townScene(const Image& terrain, const Image& objects, const Image& people)
     return scaleUp(scene, 2);
 }
 
-Image gallerySceneFor(const Image& sky, const Image& terrain, int scrollX) {
+Image gallerySceneFor(const Image& sky, const Image& terrain, const std::vector<Target>& targets, int scrollX) {
     Image scene(1024, 512);
     for (int x = 0; x < 1024; ++x)
         for (int y = 0; y < 512; ++y) scene.at(x, y) = sky.at(((x + sky.w / 2) % sky.w + sky.w) % sky.w, y);
@@ -112,6 +112,13 @@ Image gallerySceneFor(const Image& sky, const Image& terrain, int scrollX) {
     for (int l = 0; l < 3; ++l) {
         int left = int(512 + scrollX * scale[l]) - 768;
         blit(scene, crop(terrain, 0, l * 512, 1536, 512), left, 0);
+        // Targets stand at cell pixel (x, y) of their layer, drawn scaled about their centre.
+        for (auto& t : targets) {
+            if (t.layer != l) continue;
+            int step = l == 0 ? 4 : l == 1 ? 2 : 1;
+            Image small = step > 1 ? scaleDown(*t.img, step) : *t.img;
+            blit(scene, small, left + t.x - small.w / 2, t.y - small.h / 2);
+        }
     }
     return scene;
 }
