@@ -91,42 +91,43 @@ def inner(folder):
 
         def move(x, y):
             run("xdotool", "mousemove", str(origin[0] + x), str(origin[1] + y))
-            time.sleep(0.4)
 
         def click(button=1):
             run("xdotool", "click", str(button))
-            time.sleep(0.6)
 
-        def shot(name):
-            s = Shot(window)
+        def wait_for(name, check, failure, timeout=15):
+            """Screenshots until check(shot) holds: a slow machine may take some frames to show it."""
+            deadline = time.time() + timeout
+            while True:
+                time.sleep(0.3)
+                s = Shot(window)
+                if check(s):
+                    break
+                if time.time() > deadline or game.poll() is not None:
+                    fail(failure)
             if os.environ.get("ZUMBRELL_E2E_SHOTS"):
                 s.save(os.path.join(os.environ["ZUMBRELL_E2E_SHOTS"], name + ".ppm"))
             return s
 
         # The menu: a picture, and the start button lights up under the pointer.
-        time.sleep(1.0)
-        move(512, 330)
-        move(700, 40)
-        menu = shot("menu")
-        colours = set(menu.region(0, 0, W, H)[::97])
-        if len(colours) < 8:
-            fail("the menu shows almost nothing (%d colours)" % len(colours))
         start_button = (400, 110, 624, 146)
+        move(700, 40)
+        menu = wait_for("menu", lambda s: len(set(s.region(0, 0, W, H)[::97])) >= 8, "the menu shows almost nothing")
+        time.sleep(0.5)
+        menu = Shot(window)
         move(512, 128)
-        hovered = shot("menu_hover")
-        if differing(menu.region(*start_button), hovered.region(*start_button)) < 200:
-            fail("the start button does not react to the pointer")
+        hovered = wait_for("menu_hover",
+                           lambda s: differing(menu.region(*start_button), s.region(*start_button)) >= 200,
+                           "the start button does not react to the pointer")
 
         # The round: the clock and score appear at the top left over the same landscape, and the
         # menu's buttons are gone.
-        click()
-        move(512, 60)
-        play = shot("play")
         clock_area = (10, 8, 120, 64)
-        if differing(menu.region(*clock_area), play.region(*clock_area)) < 40:
-            fail("no clock or score at the top left after the start button")
-        if differing(hovered.region(*start_button), play.region(*start_button)) < 200:
-            fail("the menu still shows after the start button")
+        click()
+        play = wait_for("play",
+                        lambda s: differing(menu.region(*clock_area), s.region(*clock_area)) >= 40
+                        and differing(hovered.region(*start_button), s.region(*start_button)) >= 200,
+                        "no round with its clock after the start button")
 
         # One shot: the leftmost of the eight cherries of the magazine goes dim, the rightmost stays.
         cw, ch = png_size(os.path.join(folder, "Data", "gfx", "Cherry.png"))
@@ -135,10 +136,12 @@ def inner(folder):
             cx, cy = W - cw * (i + 1), H - ch
             return (cx - cw // 4, cy - ch // 4, cx + cw // 4, cy + ch // 4)
 
+        move(512, 60)
+        time.sleep(0.5)
+        play = Shot(window)
         click()
-        fired = shot("fired")
-        if differing(play.region(*slot(7)), fired.region(*slot(7))) < 10:
-            fail("the magazine shows no cherry fewer after a click")
+        fired = wait_for("fired", lambda s: differing(play.region(*slot(7)), s.region(*slot(7))) >= 10,
+                         "the magazine shows no cherry fewer after a click")
         if differing(play.region(*slot(0)), fired.region(*slot(0))) > 0:
             fail("the magazine's rightmost cherry changed after one shot")
         dim, full = fired.region(*slot(7)), fired.region(*slot(0))
