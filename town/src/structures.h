@@ -14,6 +14,13 @@
 class TTree;
 using TTreeRef = std::shared_ptr<TTree>;
 
+// Sets trees inactive and takes them out of the draw list at once: trees are never in the
+// object list, so the update pass that drops inactive objects would never reach them.
+void dropTrees(const std::vector<TTreeRef>& trees);
+// The trees of a forest or plantation stand around the tile's centre: the first on it, the
+// second 5 pixels out, every further one 10, on an ellipse flattened like the projection.
+PointRef treePosition(const Point& centre, int k, double theta);
+
 class TStructure : public TGameObject {
 public:
     static constexpr int STRUCT_NONE = 0;
@@ -43,12 +50,20 @@ public:
     TStreet& init_TStreet(const TTileRef& tile, int price, const std::string& name);
     int getType() const override;
     int draw(const PointRef& scroll) override;
+    // Recomputes the neighbour mask of the street at (x, y), if there is one; the map's edge
+    // counts as a connection.
+    static int updateId(const TTileMapRef& map, int x, int y);
+    // updateId for (x, y) and its four side neighbours: call after placing or removing anything
+    // where streets may join.
+    static int updateId3x3(const TTileMapRef& map, int x, int y);
 };
 
 class TForest : public TStructure {
 public:
-    std::vector<TTreeRef> trees;
+    std::vector<TTreeRef> trees;  // empty once the forest is erased
 
+    // n trees whose cells are drawn from `frames`, spiralling out from the tile's centre.
+    TForest& init_TForest(const TTileRef& tile, const std::vector<int>& frames, int n);
     int getType() const override;
     int erase() override;
     int draw(const PointRef& scroll) override;

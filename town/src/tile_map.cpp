@@ -90,7 +90,7 @@ int TTile::placeStructure(const TStructureRef& s) {
     if (std::dynamic_pointer_cast<THouse>(s) && gameManager && s->faction >= 0 &&
         s->faction < int(gameManager->players.size()) && gameManager->players[s->faction])
         gameManager->players[s->faction]->addObject(s);
-    return 0;
+    return 1;
 }
 
 int TTile::eraseStructure() {

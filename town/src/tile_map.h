@@ -7,6 +7,7 @@
 #include "game_object.h"
 #include "point.h"
 
+class THouse;
 class TStructure;
 class TTile;
 class TTileMap;
@@ -22,7 +23,9 @@ public:
     int faction = 0;
 
     TTile& init_TTile(int x, int y, int frame, int collision);
-    // Refuses silently when the tile is taken or has collision.
+    // Puts the structure on the tile and into the game's lists and its faction's buildings: 1.
+    // A tile that is taken or has collision refuses it and changes nothing: 0. Whoever made the
+    // structure for this tile must then let it go (a building's workers are already in the game).
     int placeStructure(const TStructureRef& structure);
     int eraseStructure();
     int draw(const PointRef& scroll) override;
@@ -44,6 +47,9 @@ public:
     static int getCoords(const PointRef& target, int px, int py);
     static int onTileMap(const Point& dimension, int x, int y);
     static PointRef getCoordsDouble2(int px, int py);
+    // The street route from the house's tile to the target tile inside the house's range: a new
+    // list of tiles, the house's first and the target last, or nullptr when there is none.
+    static TListRef AStar(const std::shared_ptr<THouse>& house, const TTileRef& target);
 
     int width() const;
     int height() const;

@@ -9,6 +9,7 @@
 #include "plantations.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/random.h"
 #include "town.h"
 #include "town_fixture.h"
 #include "workers.h"
@@ -46,18 +47,25 @@ using GameManagerTest = TownTest;
 
 TEST_F(GameManagerTest, NewGameStartsOnTheChosenSide) {
     makeManager();
-    struct Side { int k, sx, sy, vx, vy; double scrollX, scrollY; };
-    for (Side s : {Side{0, 29, 10, 29, 21, 96, -12}, Side{1, 29, 49, 34, 41, 720, -324},
-                   Side{2, 10, 29, 21, 29, 704, -12}, Side{3, 49, 29, 41, 34, 80, -324}}) {
-        headless::QueueRandom({double(s.k)});
+    struct Side { int sx, sy, vx, vy; double scrollX, scrollY; };
+    // The side is drawn after the world: seeds are tried until each of the four sides came up.
+    const std::vector<Side> sides = {Side{29, 10, 29, 21, 96, -12}, Side{29, 49, 34, 41, 720, -324},
+                                     Side{10, 29, 21, 29, 704, -12}, Side{49, 29, 41, 34, 80, -324}};
+    std::set<int> seen;
+    for (int seed = 1; seen.size() < sides.size() && seed < 200; ++seed) {
+        SeedRandom(seed);
         gameManager->newGame();
         TGameManager& gm = *gameManager;
-        EXPECT_EQ(gm.scroll->x, s.scrollX) << s.k;
-        EXPECT_EQ(gm.scroll->y, s.scrollY) << s.k;
+        int k = -1;
+        for (int i = 0; i < 4; ++i)
+            if (gm.scroll->x == sides[i].scrollX && gm.scroll->y == sides[i].scrollY) k = i;
+        ASSERT_NE(k, -1) << "seed " << seed;
+        seen.insert(k);
+        const Side& s = sides[k];
         EXPECT_EQ(gm.tilemap->dimension->x, 60);
         EXPECT_EQ(gm.tilemap->dimension->y, 60);
-        EXPECT_EQ(gm.tilemap->data[s.sx][s.sy]->faction, 2) << s.k;
-        EXPECT_EQ(gm.tilemap->data[s.vx][s.vy]->faction, 2) << s.k;
+        EXPECT_EQ(gm.tilemap->data[s.sx][s.sy]->faction, 2) << k;
+        EXPECT_EQ(gm.tilemap->data[s.vx][s.vy]->faction, 2) << k;
         ASSERT_EQ(gm.players.size(), 3u);
         EXPECT_EQ(gm.players[2], gm.player);
         EXPECT_TRUE(std::dynamic_pointer_cast<TTown>(gm.players[1]));
@@ -75,6 +83,7 @@ TEST_F(GameManagerTest, NewGameStartsOnTheChosenSide) {
         EXPECT_EQ(gm.scroll->y, y);
         gm.endGame();
     }
+    EXPECT_EQ(seen.size(), sides.size());
 }
 
 TEST_F(GameManagerTest, ScrollClampsPerKeyAndMapSize) {
@@ -259,7 +268,7 @@ TEST_F(GameManagerTest, AutoSaveLeavesBuildModeAndErasesOnlyATemplate) {
 
 TEST_F(GameManagerTest, EscapeInGameEndsItAndLeavesNothingBehind) {
     makeManager();
-    headless::QueueRandom({2});
+    SeedRandom(7);
     gameManager->newGame();
     gameManager->state = TGameManager::STATE_GAME;
     gameManager->speed = 2;
@@ -267,6 +276,10 @@ TEST_F(GameManagerTest, EscapeInGameEndsItAndLeavesNothingBehind) {
 
     // A building with a worker, a forest with its trees, a street: the back references of each.
     TTileRef t1 = gm.tilemap->data[12][29], t2 = gm.tilemap->data[13][29], t3 = gm.tilemap->data[14][29];
+    for (const TTileRef& t : {t1, t2, t3}) {
+        t->eraseStructure();
+        t->collision = 0;
+    }
     t1->faction = 2;
     auto house = std::make_shared<THouse>();
     house->init_THouse(t1, 0, 1, 1, "House", 22, TResManager::IMG_OBJ1, 1);
