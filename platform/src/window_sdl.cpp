@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "internal.h"
 #include "platform/app.h"
 #include "platform/text.h"
@@ -89,6 +94,20 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// The GL driver keeps allocations in its own globals; once SDL unloads it, the leak checker no
+// longer sees those roots and reports them, from a library it cannot even name. Sanitizer builds
+// keep every library loaded so far in memory.
+void KeepLibrariesLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
 void SetSwapInterval(int interval) {
     if (interval == g_swapInterval) return;
     g_swapInterval = interval;
@@ -132,6 +151,7 @@ bool gfx::WindowOpen(int width, int height) {
 }
 
 void gfx::WindowClose() {
+    if (g_videoStarted) KeepLibrariesLoaded();
     if (g_context) SDL_GL_DeleteContext(g_context);
     if (g_window) SDL_DestroyWindow(g_window);
     g_context = nullptr;
