@@ -132,7 +132,8 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        textureLimit_ = std::clamp(int(maxSize), 64, 4096);
+        maxTextureSize_ = std::max(int(maxSize), 64);
+        pageLimit_ = std::min(maxTextureSize_, 4096);
 
         white_ = NewTexture();
         const uint32_t white = 0xFFFFFFFFu;
@@ -345,11 +346,13 @@ private:
         const int w = image.width, h = image.height;
         // One texel of border around each cell, copied from its edge, keeps neighbours from bleeding.
         const int pw = w + 2, ph = h + 2;
-        if (pw > textureLimit_ || ph > textureLimit_) {
-            std::fprintf(stderr, "graphics: image cells of %dx%d exceed the texture limit %d\n", w, h, textureLimit_);
+        if (pw > maxTextureSize_ || ph > maxTextureSize_) {
+            std::fprintf(stderr, "graphics: image cells of %dx%d exceed the texture limit %d\n", w, h, maxTextureSize_);
             return;
         }
-        const int columns = textureLimit_ / pw, perPage = columns * (textureLimit_ / ph);
+        // Pages stay moderate; a cell larger than that gets a page of its own.
+        const int limitW = std::max(pageLimit_, pw), limitH = std::max(pageLimit_, ph);
+        const int columns = limitW / pw, perPage = columns * (limitH / ph);
         out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
         std::vector<uint32_t> bled(size_t(w) * h);
         out.cells.resize(size_t(image.cells));
@@ -401,7 +404,8 @@ private:
 
     int width_, height_;
     uint64_t context_ = 0;
-    int textureLimit_ = 2048;
+    int maxTextureSize_ = 2048;
+    int pageLimit_ = 2048;
     GLuint white_ = 0;
     GLuint bound_ = 0;
     GLuint texture_ = 0;

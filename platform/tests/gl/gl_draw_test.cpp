@@ -154,6 +154,29 @@ TEST_F(GLDraw, StripCellsHandlesScaleAndMirroring) {
     EXPECT_TRUE(Near(At(frame, 60, 10), {(a0.r + a1.r) / 2, (a0.g + a1.g) / 2, (a0.b + a1.b) / 2}));
 }
 
+// Three landscape cells of 1536 x 512 do not fit one texture row.
+TEST_F(GLDraw, LargeCellsDrawFromTheirOwnPlaces) {
+    const int cw = 1536, ch = 512;
+    const uint32_t colours[] = {0xFFC00000u, 0xFF00C000u, 0xFF0000C0u};
+    std::vector<uint32_t> argb(size_t(cw) * 3 * ch);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw * 3; ++x) argb[size_t(y) * cw * 3 + x] = (x % cw == 700 && y == 300) ? 0xFFFFFFFFu : colours[x / cw];
+    auto dir = fixture::TempDir("gl_large");
+    ASSERT_TRUE(fixture::WritePng((dir / "terrain.png").string(), cw * 3, ch, argb));
+    TImageRef terrain = LoadImageStrip((dir / "terrain.png").string(), cw, ch, 0, 3);
+    std::filesystem::remove_all(dir);
+    ASSERT_NE(terrain, nullptr);
+    PlaceImageHandle(terrain, 768, 256);
+    for (int cell = 0; cell < 3; ++cell) {
+        Cls();
+        DrawImageFrame(terrain, 768 - 700, 256 - 300, cell);  // texel (700, 300) lands on pixel (0, 0)
+        EXPECT_TRUE(Near(At(0, 0), {255, 255, 255})) << cell;
+        EXPECT_TRUE(Near(At(1, 1), ToRgb(colours[cell]))) << cell;
+        EXPECT_TRUE(Near(At(255, 211), ToRgb(colours[cell]))) << cell;  // texel (955, 511)
+        EXPECT_TRUE(Near(At(255, 212), {0, 0, 0})) << cell;
+    }
+}
+
 TEST_F(GLDraw, TiledCoversTheWindowWithOneCopyAtTheHandle) {
     std::vector<uint32_t> tile(64, 0xFF808080u);
     tile[0] = 0xFFFF0000u;  // marks each copy's top-left
