@@ -37,6 +37,9 @@ void RequestTerminate();
 void QueueRandom(std::initializer_list<double> values);
 void ClearRandomQueue();
 
+// w and h: the rectangle's size, an image's cell size, or a text's measured width and line height
+// (all unscaled). CLS records the clear colour in r, g, b. Calls with no image, an invalid cell or
+// empty text are not recorded: they draw nothing.
 struct DrawCall {
     enum Kind { CLS, IMAGE, TILED, RECT, TEXT };
     Kind kind = CLS;
