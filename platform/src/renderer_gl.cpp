@@ -344,6 +344,7 @@ private:
 
     void Upload(const TImage& image, ImageTextures& out) {
         const int w = image.width, h = image.height;
+        if (w <= 0 || h <= 0 || image.pixels.size() < size_t(image.cells) * w * h) return;  // a malformed hand-made image
         // One texel of border around each cell, copied from its edge, keeps neighbours from bleeding.
         const int pw = w + 2, ph = h + 2;
         if (pw > maxTextureSize_ || ph > maxTextureSize_) {
