@@ -79,6 +79,11 @@ TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHe
 
 bool Solid(uint32_t argb) { return (argb >> 24) >= 0x80; }
 
+bool HasCell(const TImageRef& image, int cell) {
+    return image && cell >= 0 && cell < image->cells &&
+           image->pixels.size() >= size_t(image->cells) * image->width * image->height;
+}
+
 }  // namespace
 
 void gfx::ResetLoadSettings() { g_load = LoadSettings{}; }
@@ -142,7 +147,7 @@ int ImageHeight(const TImageRef& image) { return image ? image->height : 0; }
 
 int ImagesOverlap(const TImageRef& image1, double x1, double y1, int cell1, const TImageRef& image2, double x2,
                   double y2, int cell2) {
-    if (!image1 || !image2 || cell1 < 0 || cell1 >= image1->cells || cell2 < 0 || cell2 >= image2->cells) return 0;
+    if (!HasCell(image1, cell1) || !HasCell(image2, cell2)) return 0;
     for (double v : {x1, y1, x2, y2})
         if (!std::isfinite(v) || std::abs(v) > 1e15) return 0;
     // Handles may be fractional (a centred 1 x 1 image); each top-left goes to the nearest pixel.
