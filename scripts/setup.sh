@@ -7,7 +7,7 @@ packages=(
   libpng-dev zlib1g-dev libfreetype-dev libogg-dev libvorbis-dev
   fonts-dejavu-core fonts-freefont-ttf
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick python3
 )
 missing=()
 for p in "${packages[@]}"; do
