@@ -64,10 +64,6 @@ def record(name, value):
 
 def inner(folder):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
-    # In the sanitizer build: the GL driver's libraries are unloaded before the leak check, so
-    # their leaks carry no library name to suppress. The game's own memory is leak-checked by the
-    # headless tests; here address errors still fail the run.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
     try:
         window = None
