@@ -16,7 +16,7 @@ public:
     static constexpr int N_GOODS = 9;
 
     std::vector<int> goods;
-    std::vector<int> reserved;
+    std::vector<int> reserved;  // units promised to pickup offers
     int amount = 0;
     int areaRange = 0;
     int direction = 0;
@@ -27,4 +27,16 @@ public:
                         int imgId, int direction);
     int getType() const override;
     int erase() override;
+    // Icons of the inputs, ">", icons of the outputs, at screen pixel (x, y).
+    int drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs);
+    // Queues a fetch of one good from the nearest reachable warehouse of the faction.
+    int takeFromWareHouse(const TWorkerRef& worker, int goodsId);
+
+    // Fills every empty worker slot with a new worker standing at the building. Only a building
+    // on a tile gets workers: a template keeps the empty slots whose number placed copies take.
+    void createWorkers(double speed, int maxGender, int maxCarry);
+    // Hands the workers to the game manager; runs once the building stands on its tile, so a
+    // building the tile refused never puts workers into the game.
+    void addWorkersToGame();
+    THouseRef self();
 };

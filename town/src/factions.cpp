@@ -1,12 +1,30 @@
 #include "factions.h"
 
+#include "buildings.h"
+#include "factories.h"
+#include "game_manager.h"
+#include "harvesting.h"
+#include "plantations.h"
 #include "resources.h"
+#include "warehouses.h"
 
 std::vector<TStructureRef> buildTemplates;
 
 TStructureRef buildTemplateAt(int buildId) {
     if (buildId < 0 || buildId >= int(buildTemplates.size())) return nullptr;
     return buildTemplates[buildId];
+}
+
+TControlRef controlOf(int faction) {
+    if (!gameManager || faction < 0 || faction >= int(gameManager->players.size())) return nullptr;
+    return gameManager->players[faction];
+}
+
+int meanValueOf(int goodsId) {
+    if (!gameManager || !gameManager->world) return 0;
+    const std::vector<TGoodsRef>& catalogue = gameManager->world->goods;
+    if (goodsId < 0 || goodsId >= int(catalogue.size()) || !catalogue[goodsId]) return 0;
+    return catalogue[goodsId]->meanValue;
 }
 
 TGoods& TGoods::init(const std::string& n, int i, int value) {
@@ -41,9 +59,71 @@ int TControl::addObject(const TGameObjectRef& building) {
     if (!building || !buildings) return 0;
     if (building->_link_buildings) building->_link_buildings->Remove();
     building->_link_buildings = buildings->AddFirst(building);
+    if (auto house = std::dynamic_pointer_cast<THouse>(building)) house->addWorkersToGame();
     return 0;
 }
 
+int TControl::getMaxCapacity() const {
+    int capacity = 10;
+    if (buildings)
+        for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
+    return capacity;
+}
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> houseTemplate(int price, const std::string& name, int frame) {
+    auto t = std::make_shared<T>();
+    t->init_THouse(nullptr, price, 1, 1, name, frame, TResManager::IMG_OBJ1, 1);
+    return t;
+}
+
+std::shared_ptr<TFruit> plantationTemplate(int price, const std::string& name, int frame, int fruitId) {
+    auto t = std::make_shared<TFruit>();
+    t->init_TFruit(nullptr, price, name, frame, fruitId, 1, double(0.33f), TFruit::PRODUCING);
+    return t;
+}
+
+}  // namespace
+
 void TControl::loadBuildTemplates() {
+    // Templates have no tile, so the buildings among them make no workers: only the length of
+    // each worker array, which placed copies fill.
+    const double speed = 16.0;
     buildTemplates.assign(N_BUILD_TEMPLATES, nullptr);
+    auto street = std::make_shared<TStreet>();
+    street->init_TStreet(nullptr, 5, "Street");
+    buildTemplates[0] = street;
+    auto warehouse = houseTemplate<TWarehouse>(200, "Warehouse", 22);
+    warehouse->init_TWarehouse(10, 10, 5, speed);
+    buildTemplates[1] = warehouse;
+    auto vendor = houseTemplate<TVendor>(50, "Vendor", 28);
+    vendor->init_TVendor();
+    buildTemplates[2] = vendor;
+    auto picker = houseTemplate<TFruitPicker>(100, "Fruit Picker", 24);
+    picker->init_TFruitPicker(10, 3, 3, speed);
+    buildTemplates[3] = picker;
+    auto farm = houseTemplate<TFarm>(100, "Farm", 27);
+    farm->init_TFarm(10, 3, 3, speed);
+    buildTemplates[4] = farm;
+    auto mill = houseTemplate<TWindMill>(150, "Windmill", 25);
+    mill->init_TWindMill(10, 10, 5, 1, speed);
+    buildTemplates[5] = mill;
+    auto baker = houseTemplate<TCakeBaker>(400, "Cake Factory", 21);
+    baker->init_TCakeBaker(10, 10, 5, 1, speed);
+    buildTemplates[6] = baker;
+    auto juice = houseTemplate<TJuiceFactory>(400, "Juice Factory", 29);
+    juice->init_TJuiceFactory(10, 10, 5, 1, speed);
+    buildTemplates[7] = juice;
+    buildTemplates[8] = plantationTemplate(5, "Berry Bush", 11, TGoods::GOODS_BERRIES);
+    buildTemplates[9] = plantationTemplate(5, "Apple Tree", 6, TGoods::GOODS_APPLES);
+    buildTemplates[10] = plantationTemplate(5, "Cherry Tree", 5, TGoods::GOODS_CHERRIES);
+    buildTemplates[11] = plantationTemplate(10, "Banana Tree", 4, TGoods::GOODS_BANANAS);
+    buildTemplates[12] = plantationTemplate(10, "Melon Field", 7, TGoods::GOODS_MELONS);
+    auto crop = std::make_shared<TCrop>();
+    crop->init_TCrop(nullptr, 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f), TCrop::PRODUCING);
+    buildTemplates[13] = crop;
+    for (const TStructureRef& t : buildTemplates)
+        if (t) t->noUpdate = 1;
 }

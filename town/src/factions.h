@@ -46,9 +46,17 @@ public:
 
     TControl& init_control(int gold);
     virtual int update(double dt);
+    // A building joins its faction once it stands on the map: its workers enter the game then.
     int addObject(const TGameObjectRef& building);
+    // The most units of one good a delivery may bring a stock of this faction to.
+    int getMaxCapacity() const;
     static void loadBuildTemplates();
 };
+
+// The faction of a number, or nullptr when the game has none such.
+TControlRef controlOf(int faction);
+// Gold per unit of a good, from the world's catalogue; 0 without one.
+int meanValueOf(int goodsId);
 
 // Index = build id; outlives games.
 constexpr int N_BUILD_TEMPLATES = 14;

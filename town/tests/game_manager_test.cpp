@@ -185,6 +185,7 @@ TEST_F(GameManagerTest, VisibleObjectsAreDrawnInStableDepthOrder) {
     auto worker = [&](double x, double y, int frame) {
         auto w = std::make_shared<TWorker>();
         w->init(NewPoint(x, y), TResManager::IMG_WORKER, frame);
+        w->currentAction = std::make_shared<TAction>();  // a figure shows only while busy
         gm.addObject(w);
         return w;
     };

@@ -1,0 +1,312 @@
+#include "actions.h"
+
+#include "game_manager.h"
+#include "jobs.h"
+#include "platform/numbers.h"
+#include "town.h"
+
+TGoodsArrayRef goodsOf(const THouseRef& house) {
+    return house ? TGoodsArrayRef(house, &house->goods) : nullptr;
+}
+
+TGoodsArrayRef storageOf(const TControlRef& control) {
+    return control ? TGoodsArrayRef(control, &control->storage) : nullptr;
+}
+
+namespace {
+
+void updateSortCoords(TWorker& w) {
+    TTileMap::getCoords(w.sortCoords, DoubleToInt(w.pos->x), DoubleToInt(w.pos->y));
+}
+
+// One step of this frame's length towards t; true once less than another such step remains.
+bool walkStep(TWorker& w, const Point& t, double dt) {
+    Point& p = *w.pos;
+    double s = w.getTrueSpeed();
+    w.direction = t.x >= p.x ? 1 : -1;
+    double d = Point::distance(t, p);
+    if (d != 0) {
+        p.x += s * dt * (t.x - p.x) / d;
+        p.y += s * dt * (t.y - p.y) / d;
+    }
+    return Point::distance(t, p) < s * dt + double(0.001f);
+}
+
+void showWalking(TWorker& w) { w.frame = w.carryAmount != 0 ? TWorker::FR_CARRY : TWorker::FR_WALK; }
+
+// The harvest of either kind of field: whole units grown, at most what the worker can still carry.
+template <class Field>
+void harvest(TWorker& w, Field& field, int carryId) {
+    int n = DoubleToInt(MinDouble(FloorDouble(field.amount), w.maxCarry - w.carryAmount));
+    w.carryAmount += n;
+    w.carryId = carryId;
+    field.amount -= n;
+}
+
+template <class Field>
+void faceField(TWorker& w, const Field* field) {
+    w.direction = field && field->pos->x < w.pos->x ? -1 : 1;
+}
+
+bool validGoodsId(const std::vector<int>& goods, int id) { return id >= 0 && id < int(goods.size()); }
+
+}  // namespace
+
+// ---- appear, walk ------------------------------------------------------------------------
+
+TAction_Spawn& TAction_Spawn::init(const TWorkerRef& w, const Point& where) {
+    worker = w;
+    location = where.copy();
+    return *this;
+}
+
+int TAction_Spawn::update(double) {
+    if (TWorkerRef w = worker.lock()) {
+        w->pos->init(location->x, location->y);
+        updateSortCoords(*w);
+    }
+    finished = 1;
+    return 0;
+}
+
+TAction_WalkTo& TAction_WalkTo::init(const TWorkerRef& w, const Point& target) {
+    worker = w;
+    moveTarget = target.copy();
+    return *this;
+}
+
+int TAction_WalkTo::update(double dt) {
+    TWorkerRef w = worker.lock();
+    if (!w) {
+        finished = 1;
+        return 0;
+    }
+    if (walkStep(*w, *moveTarget, dt)) {
+        w->pos->init(moveTarget->x, moveTarget->y);
+        finished = 1;
+    }
+    updateSortCoords(*w);
+    return 0;
+}
+
+int TAction_WalkTo::setAnimation() {
+    if (TWorkerRef w = worker.lock()) showWalking(*w);
+    return 0;
+}
+
+TAction_WalkPath& TAction_WalkPath::init(const TWorkerRef& w, const TListRef& tiles) {
+    worker = w;
+    if (tiles) {
+        for (const TTileRef& t : Each<TTile>(*tiles)) path.push_back(t);
+        tiles->Clear();
+    }
+    if (!path.empty()) path.pop_front();  // the tile the walker starts on
+    nextTile();
+    return *this;
+}
+
+void TAction_WalkPath::nextTile() {
+    TTileRef t = path.empty() ? nullptr : path.front().lock();
+    if (!path.empty()) path.pop_front();
+    targetTile = t;
+    moveTarget = t ? NewPoint(t->pos->x, t->pos->y + 8.0) : nullptr;
+}
+
+int TAction_WalkPath::update(double dt) {
+    TWorkerRef w = worker.lock();
+    if (!w || !moveTarget) {
+        finished = 1;
+        return 0;
+    }
+    // Not snapped onto the point: the walker heads for the next tile from where it arrived.
+    if (walkStep(*w, *moveTarget, dt)) {
+        nextTile();
+        if (!moveTarget) finished = 1;
+    }
+    updateSortCoords(*w);
+    return 0;
+}
+
+int TAction_WalkPath::setAnimation() {
+    if (TWorkerRef w = worker.lock()) showWalking(*w);
+    return 0;
+}
+
+// ---- harvest, rest -----------------------------------------------------------------------
+
+TAction_pickFruit& TAction_pickFruit::init(const TWorkerRef& w, double d, const TFruitRef& f) {
+    worker = w;
+    duration = d;
+    fruit = f;
+    return *this;
+}
+
+int TAction_pickFruit::update(double dt) {
+    TWorkerRef w = worker.lock();
+    duration -= dt;
+    if (duration <= 0 || !fruit || !fruit->active) {
+        if (fruit && w) harvest(*w, *fruit, fruit->fruitId);
+        finished = 1;
+    }
+    if (w) faceField(*w, fruit.get());
+    return 0;
+}
+
+int TAction_pickFruit::setAnimation() {
+    if (TWorkerRef w = worker.lock()) w->frame = TWorker::FR_PICK;
+    return 0;
+}
+
+TAction_pickCrop& TAction_pickCrop::init(const TWorkerRef& w, double d, const TCropRef& c) {
+    worker = w;
+    duration = d;
+    crop = c;
+    return *this;
+}
+
+int TAction_pickCrop::update(double dt) {
+    TWorkerRef w = worker.lock();
+    duration -= dt;
+    if (duration <= 0 || !crop || !crop->active) {
+        if (crop && w) harvest(*w, *crop, TGoods::GOODS_CROP);
+        finished = 1;
+    }
+    if (w) faceField(*w, crop.get());
+    return 0;
+}
+
+int TAction_pickCrop::setAnimation() {
+    if (TWorkerRef w = worker.lock()) w->frame = TWorker::FR_CROP;
+    return 0;
+}
+
+TAction_rest& TAction_rest::init(const TWorkerRef& w, double d) {
+    worker = w;
+    duration = d;
+    return *this;
+}
+
+int TAction_rest::update(double dt) {
+    duration -= dt;
+    if (duration <= 0) finished = 1;
+    return 0;
+}
+
+// ---- unload, load ------------------------------------------------------------------------
+
+TAction_Put& TAction_Put::init(const TWorkerRef& w, const TGoodsArrayRef& g, const THouseRef& h) {
+    worker = w;
+    goods = g;
+    house = h;
+    faction = h ? h->faction : -1;
+    return *this;
+}
+
+int TAction_Put::update(double) {
+    finished = 1;
+    TWorkerRef w = worker.lock();
+    if (!w) return 0;
+    TGoodsArrayRef g = goods.lock();
+    TControlRef owner = controlOf(faction);
+    if (g && !g->empty() && owner && validGoodsId(*g, w->carryId)) {
+        // The faction's capacity is the limit also where the array is a building's own stock.
+        int n = MaxInt(0, MinInt(w->carryAmount, owner->getMaxCapacity() - (*g)[w->carryId]));
+        (*g)[w->carryId] += n;
+        w->carryAmount -= n;
+    } else {
+        w->carryAmount = 0;
+    }
+    return 0;
+}
+
+TAction_Take& TAction_Take::init(const TWorkerRef& w, int id, const TGoodsArrayRef& g, const THouseRef& h) {
+    worker = w;
+    fruitId = id;
+    goods = g;
+    house = h;
+    return *this;
+}
+
+int TAction_Take::update(double) {
+    finished = 1;
+    TWorkerRef w = worker.lock();
+    if (!w) return 0;
+    TGoodsArrayRef g = goods.lock();
+    if (g && validGoodsId(*g, fruitId)) {
+        int n = MinInt((*g)[fruitId], w->maxCarry - w->carryAmount);
+        w->carryAmount += n;
+        w->carryId = fruitId;
+        (*g)[fruitId] -= n;
+    }
+    // The offer ends even when nothing could be loaded.
+    if (w->job) {
+        w->job->finished();
+        w->job = nullptr;
+    }
+    return 0;
+}
+
+// ---- buy ---------------------------------------------------------------------------------
+
+TAction_Buy& TAction_Buy::init(const TWorkerRef& w, const TControlRef& c, const TTownHouseRef& th, double d,
+                               int inv) {
+    worker = w;
+    control = c;
+    townhouse = th;
+    duration = d;
+    invisible = inv;
+    return *this;
+}
+
+int TAction_Buy::update(double dt) {
+    duration -= dt;
+    TTownHouseRef th = townhouse.lock();
+    if (!th) {
+        finished = 1;
+        return 0;
+    }
+    if (duration > 0) return 0;
+    finished = 1;
+    TControlRef c = control.lock();
+    if (!c) return 0;
+    for (int i = 0; i < TGoods::N_GOODS; ++i) {
+        if (!(th->rates[i] > 0 && th->goods[i] < th->rates[i] * 30.0)) continue;
+        int r = th->reserved[i];
+        int want = MinInt(DoubleToInt(th->rates[i] * 30.0) - th->goods[i], r);
+        int m = MinInt(c->storage[i], want);
+        th->goods[i] += m;
+        c->storage[i] -= m;
+        c->gold += m * meanValueOf(i);
+        // The whole reservation goes back, however much was bought.
+        c->reserved[i] -= r;
+        th->reserved[i] = 0;
+    }
+    return 0;
+}
+
+int TAction_Buy::setAnimation() {
+    if (TWorkerRef w = worker.lock()) w->frame = invisible == 1 ? -1 : TWorker::FR_PICK;
+    return 0;
+}
+
+// ---- trips -------------------------------------------------------------------------------
+
+TListRef reversedPath(const TListRef& path) {
+    if (!path) return nullptr;
+    TListRef back = path->Copy();
+    back->Reverse();
+    return back;
+}
+
+void queueFetchTrip(const TWorkerRef& worker, const THouse& home, const TListRef& path, int goodsId,
+                    const TGoodsArrayRef& source, const THouseRef& sourceHouse, const TGoodsArrayRef& target,
+                    const THouseRef& targetHouse) {
+    TListRef back = reversedPath(path);
+    queueAction<TAction_Spawn>(worker, *home.pos);
+    queueAction<TAction_WalkPath>(worker, path);
+    queueAction<TAction_rest>(worker, 0.5);
+    queueAction<TAction_Take>(worker, goodsId, source, sourceHouse);
+    queueAction<TAction_WalkPath>(worker, back);
+    queueAction<TAction_Put>(worker, target, targetHouse);
+    queueAction<TAction_rest>(worker, 5.0);
+}

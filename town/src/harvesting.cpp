@@ -1,0 +1,147 @@
+#include "harvesting.h"
+
+#include "actions.h"
+#include "game_manager.h"
+#include "jobs.h"
+#include "platform/numbers.h"
+#include "platform/random.h"
+#include "workers.h"
+
+namespace {
+
+constexpr int PLAYER_CARRY = 5;
+
+template <class Field>
+int anyTaken(const std::vector<std::shared_ptr<Field>>& jobs, const std::shared_ptr<Field>& target) {
+    for (const auto& j : jobs)
+        if (j && j == target) return 1;
+    return 0;
+}
+
+// The fullest target in the building's square that `accept` allows and no other worker of the
+// building is sent to. A later target replaces the choice when its amount exceeds the whole
+// part of the current one's.
+template <class Field, class Accept>
+std::shared_ptr<Field> fullestInSquare(const THouse& house, const std::vector<std::shared_ptr<Field>>& taken,
+                                       Accept accept) {
+    const TTileMap& map = *gameManager->tilemap;
+    std::shared_ptr<Field> best;
+    int bestAmount = 0;
+    const int r = house.areaRange;
+    for (int x = DoubleToInt(house.coords->x - r); x <= DoubleToInt(house.coords->x + r); ++x)
+        for (int y = DoubleToInt(house.coords->y - r); y <= DoubleToInt(house.coords->y + r); ++y) {
+            if (!TTileMap::onTileMap(*map.dimension, x, y)) continue;
+            auto field = std::dynamic_pointer_cast<Field>(map.data[x][y]->structure);
+            if (!field || !accept(*field)) continue;
+            if (field->amount < 1.0 || !(field->amount > bestAmount)) continue;
+            if (anyTaken(taken, field)) continue;
+            best = field;
+            bestAmount = DoubleToInt(field->amount);
+        }
+    return best;
+}
+
+// Spawn, walk to the field (5 pixels to either side of `standOff`), harvest, walk home, unload, rest.
+template <class Pick, class Field>
+void queueHarvestTrip(THouse& house, const TWorkerRef& worker, const std::shared_ptr<Field>& field, double standOffY) {
+    int side = 2 * RandomInt(0, 1) - 1;
+    queueAction<TAction_Spawn>(worker, *house.pos);
+    queueAction<TAction_WalkTo>(worker, *NewPoint(field->pos->x + 5 * side, field->pos->y + standOffY));
+    queueAction<Pick>(worker, 5.0, field);
+    queueAction<TAction_WalkTo>(worker, *house.pos);
+    queueAction<TAction_Put>(worker, goodsOf(house.self()), house.self());
+    queueAction<TAction_rest>(worker, 5.0);
+}
+
+// The building's productivity is the mean of its workers'.
+double meanProductivity(const std::vector<TWorkerRef>& workers, double sum) {
+    return workers.empty() ? 0.0 : sum / double(workers.size());
+}
+
+void offerIfStocked(THouse& house, int goodsId) {
+    if (house.goods[goodsId] > house.reserved[goodsId]) {
+        auto job = std::make_shared<TJob>();
+        job->init(house.self(), 5, goodsId, 10.0);
+    }
+}
+
+}  // namespace
+
+// ---- fruit picker ------------------------------------------------------------------------
+
+TFruitPicker& TFruitPicker::init_TFruitPicker(int amt, int range, int workerCount, double workerSpeed) {
+    amount = amt;
+    areaRange = range;
+    workers.assign(workerCount, nullptr);
+    currentJobs.assign(workerCount, nullptr);
+    createWorkers(workerSpeed, 1, PLAYER_CARRY);
+    return *this;
+}
+
+int TFruitPicker::update(double) {
+    double sum = 0;
+    for (int i = 0; i < int(workers.size()); ++i) {
+        const TWorkerRef& w = workers[i];
+        if (!w) continue;
+        if (w->isIdle()) {
+            currentJobs[i] = nullptr;
+            newJob(w, i);
+        }
+        sum += w->productivity;
+    }
+    productivity = meanProductivity(workers, sum);
+    for (int id = 0; id < N_GOODS; ++id) offerIfStocked(*this, id);
+    return 0;
+}
+
+int TFruitPicker::newJob(const TWorkerRef& worker, int index) {
+    if (!gameManager || !gameManager->tilemap) return 0;
+    auto best = fullestInSquare<TFruit>(*this, currentJobs, [this](const TFruit& f) {
+        return f.fruitId >= 0 && f.fruitId < N_GOODS && goods[f.fruitId] < amount;
+    });
+    if (!best) return 0;
+    queueHarvestTrip<TAction_pickFruit>(*this, worker, best, 1.0);
+    currentJobs[index] = best;
+    return 0;
+}
+
+int TFruitPicker::jobTaken(const std::shared_ptr<TFruit>& target) const { return anyTaken(currentJobs, target); }
+
+// ---- farm --------------------------------------------------------------------------------
+
+TFarm& TFarm::init_TFarm(int amt, int range, int workerCount, double workerSpeed) {
+    amount = amt;
+    areaRange = range;
+    workers.assign(workerCount, nullptr);
+    currentJobs.assign(workerCount, nullptr);
+    createWorkers(workerSpeed, 1, PLAYER_CARRY);
+    return *this;
+}
+
+int TFarm::update(double) {
+    double sum = 0;
+    for (int i = 0; i < int(workers.size()); ++i) {
+        const TWorkerRef& w = workers[i];
+        if (!w) continue;
+        // At the crop limit idle workers are left alone, their last target still marked.
+        if (w->isIdle() && goods[TGoods::GOODS_CROP] < amount) {
+            currentJobs[i] = nullptr;
+            newJob(w, i);
+        }
+        sum += w->productivity;
+    }
+    productivity = meanProductivity(workers, sum);
+    offerIfStocked(*this, TGoods::GOODS_CROP);
+    return 0;
+}
+
+int TFarm::newJob(const TWorkerRef& worker, int index) {
+    if (!gameManager || !gameManager->tilemap) return 0;
+    auto best = fullestInSquare<TCrop>(*this, currentJobs, [](const TCrop&) { return true; });
+    if (!best) return 0;
+    queueHarvestTrip<TAction_pickCrop>(*this, worker, best, 9.0);
+    currentJobs[index] = best;
+    return 0;
+}
+
+int TFarm::jobTaken(const std::shared_ptr<TCrop>& target) const { return anyTaken(currentJobs, target); }

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "economy_fixture.h"
+
+using WarehouseTest = EconomyTest;
+
+namespace {
+
+TJobRef post(const THouseRef& house, int goodsId, double lifetime) {
+    auto job = std::make_shared<TJob>();
+    job->init(house, 5, goodsId, lifetime);
+    return job;
+}
+
+}  // namespace
+
+TEST_F(WarehouseTest, TerritoryClaimsOnlyNeutralTilesOfTheSquare) {
+    buildSmallGame(60, 60);
+    own(20, 5, 25, 6, 1);   // the town's
+    own(35, 18, 35, 18, 2);  // claimed before
+    own(0, 0, 59, 59, 0);
+    own(20, 5, 25, 6, 1);
+    auto w = std::make_shared<TWarehouse>();
+    w->init_THouse(tile(29, 10), 200, 1, 1, "Warehouse", 22, TResManager::IMG_OBJ1, 1);
+    w->init_TWarehouse(10, 10, 5, 16.0);
+    w->initArea(2);
+    int claimed = 0;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 60; ++y) {
+            bool inSquare = x >= 19 && x <= 39 && y >= 0 && y <= 20;
+            bool town = x >= 20 && x <= 25 && y >= 5 && y <= 6;
+            EXPECT_EQ(tile(x, y)->faction, town ? 1 : inSquare ? 2 : 0) << x << "," << y;
+            claimed += !town && inSquare;
+        }
+    EXPECT_EQ(claimed, 21 * 21 - 12);  // cut at the map's edge
+}
+
+TEST_F(WarehouseTest, CarriersTakeTheFirstOfferTheyCanServe) {
+    // The warehouse at (5, 5), a street down to the pickers at (5, 9) and (6, 8).
+    auto wh = warehouse(5, 5);
+    streetLine(5, 6, 5, 8);
+    auto near = picker(5, 9);
+    auto nearB = picker(6, 8);
+    auto far = picker(16, 8);  // 11 away in x, 3 in y
+    auto lonely = picker(8, 5);  // no street leads there
+
+    TJobRef fresh = post(near, TGoods::GOODS_APPLES, 9.5);
+    wh->update(0);
+    for (const TWorkerRef& w : wh->workers) EXPECT_TRUE(w->isIdle());  // posted half a second ago
+
+    TJobRef outOfReach = post(far, TGoods::GOODS_APPLES, 9.0);
+    TJobRef noPath = post(lonely, TGoods::GOODS_APPLES, 9.0);
+    player()->storage[TGoods::GOODS_CAKE] = 20;  // the capacity of one warehouse
+    TJobRef full = post(nearB, TGoods::GOODS_CAKE, 9.0);
+    TJobRef good = post(nearB, TGoods::GOODS_CHERRIES, 9.0);
+    fresh->lifetime = 9.0;
+    wh->update(0);
+    // Carrier 0 takes the first that passes every test, carrier 1 the next; the rest wait.
+    const TWorker& first = *wh->workers[0];
+    const TWorker& second = *wh->workers[1];
+    EXPECT_EQ(first.job, fresh);
+    EXPECT_EQ(second.job, good);
+    for (int k = 2; k < 5; ++k) EXPECT_TRUE(wh->workers[k]->isIdle());
+    std::vector<TJobRef> left;
+    for (const TJobRef& j : Each<TJob>(*player()->jobs)) left.push_back(j);
+    EXPECT_EQ(left, (std::vector<TJobRef>{outOfReach, noPath, full}));
+
+    EXPECT_EQ(actionIds(first), kFetchTrip);
+    auto take = queued<TAction_Take>(first, 3);
+    EXPECT_EQ(take->fruitId, TGoods::GOODS_APPLES);
+    EXPECT_EQ(take->house.lock(), near);
+    EXPECT_EQ(take->goods.lock().get(), &near->goods);
+    auto put = queued<TAction_Put>(first, 5);
+    EXPECT_EQ(put->goods.lock().get(), &player()->storage);
+    EXPECT_EQ(put->house.lock(), wh);
+    auto there = queued<TAction_WalkPath>(first, 1);
+    auto back = queued<TAction_WalkPath>(first, 4);
+    EXPECT_EQ(there->targetTile.lock(), tile(5, 6));
+    EXPECT_EQ(there->path.size(), 3u);  // (5, 7), (5, 8), (5, 9)
+    EXPECT_EQ(back->targetTile.lock(), tile(5, 8));
+    EXPECT_EQ(back->path.back().lock(), tile(5, 5));
+}
+
+TEST_F(WarehouseTest, GoodsReachTheStorageEvenWhenTheWarehouseIsRazedOnTheWay) {
+    auto wh = warehouse(5, 5);
+    streetLine(5, 6, 5, 8);
+    auto p = picker(5, 9);
+    p->goods[TGoods::GOODS_BANANAS] = 4;
+    TJobRef offer = post(p, TGoods::GOODS_BANANAS, 9.0);
+    wh->update(0);
+    TWorkerRef carrier = wh->workers[0];
+    ASSERT_EQ(carrier->job, offer);
+    ASSERT_TRUE(runUntil([&] { return carrier->carryAmount > 0; }, 30));
+    EXPECT_EQ(p->reserved[TGoods::GOODS_BANANAS], 0);
+    EXPECT_EQ(carrier->frame, TWorker::FR_CARRY);  // on its way back
+    tile(5, 5)->eraseStructure();
+    ASSERT_TRUE(runUntil([&] { return carrier->carryAmount == 0; }, 30));
+    EXPECT_EQ(player()->storage[TGoods::GOODS_BANANAS], 4);
+    runUntil([] { return false; }, 6);
+    EXPECT_EQ(carrier->active, 0);  // its last rest over, the homeless carrier left
+    EXPECT_FALSE(gm().objectList->Contains(carrier));
+}
