@@ -1,18 +1,283 @@
 #include "player.h"
 
+#include <vector>
+
+#include "factories.h"
+#include "game_manager.h"
+#include "harvesting.h"
+#include "jobs.h"
+#include "main_loop.h"
+#include "plantations.h"
+#include "platform/input.h"
+#include "platform/numbers.h"
+#include "resources.h"
+#include "side_panel.h"
+#include "structures.h"
+#include "warehouses.h"
+
 double previewBlinkTimer = 0.5;
 int previewBlinkOn = 0;
+
+namespace {
+
+// The side panel covers x 688 and beyond: clicks there never act on the map.
+constexpr int kMapRight = 688;
+// Every building the player places walks its workers at this speed.
+constexpr double kWorkerSpeed = 16.0;
+
+bool pointerOnMap() { return MousePosX() < kMapRight; }
+
+int tileX(const TTileRef& t) { return DoubleToInt(t->coords->x); }
+int tileY(const TTileRef& t) { return DoubleToInt(t->coords->y); }
+
+// The tiles of a street line from `start` toward `toward`: along the longer axis (y on a tie),
+// the other coordinate that of the start.
+std::vector<TTileRef> lineTiles(const TTileMap& map, const TTileRef& start, const TTileRef& toward) {
+    const double dx = toward->coords->x - start->coords->x, dy = toward->coords->y - start->coords->y;
+    double stepX = 0, stepY = 0;
+    if (AbsDouble(dx) <= AbsDouble(dy))
+        stepY = SignDouble(dy);
+    else
+        stepX = SignDouble(dx);
+    const int n = DoubleToInt(MaxDouble(AbsDouble(dx), AbsDouble(dy)));
+    std::vector<TTileRef> tiles;
+    for (int i = 0; i <= n; ++i)
+        tiles.push_back(map.data[DoubleToInt(start->coords->x + i * stepX)][DoubleToInt(start->coords->y + i * stepY)]);
+    return tiles;
+}
+
+// A new building of the template's class on the tile, made as every placed building is made;
+// not placed yet.
+THouseRef newBuilding(const TStructureRef& templ, const TTileRef& tile, int faction) {
+    auto t = std::dynamic_pointer_cast<THouse>(templ);
+    if (!t) return nullptr;
+    const int count = int(t->workers.size());
+    THouseRef b;
+    auto base = [&](const THouseRef& h) {
+        h->init_THouse(tile, t->price, t->dx, t->dy, t->name, t->frame, TResManager::IMG_OBJ1, 1);
+        return h;
+    };
+    if (std::dynamic_pointer_cast<TWarehouse>(t)) {
+        auto w = std::make_shared<TWarehouse>();
+        base(w);
+        w->init_TWarehouse(t->amount, t->areaRange, count, kWorkerSpeed);
+        w->initArea(faction);
+        b = w;
+    } else if (std::dynamic_pointer_cast<TVendor>(t)) {
+        auto v = std::make_shared<TVendor>();
+        base(v);
+        v->init_TVendor();
+        b = v;
+    } else if (std::dynamic_pointer_cast<TFruitPicker>(t)) {
+        auto p = std::make_shared<TFruitPicker>();
+        base(p);
+        p->init_TFruitPicker(t->amount, t->areaRange, count, kWorkerSpeed);
+        b = p;
+    } else if (std::dynamic_pointer_cast<TFarm>(t)) {
+        auto f = std::make_shared<TFarm>();
+        base(f);
+        f->init_TFarm(t->amount, t->areaRange, count, kWorkerSpeed);
+        b = f;
+    } else if (auto m = std::dynamic_pointer_cast<TWindMill>(t)) {
+        auto n = std::make_shared<TWindMill>();
+        base(n);
+        n->init_TWindMill(t->amount, t->areaRange, m->rate, count, kWorkerSpeed);
+        b = n;
+    } else if (auto c = std::dynamic_pointer_cast<TCakeBaker>(t)) {
+        auto n = std::make_shared<TCakeBaker>();
+        base(n);
+        n->init_TCakeBaker(t->amount, t->areaRange, c->rate, count, kWorkerSpeed);
+        b = n;
+    } else if (auto j = std::dynamic_pointer_cast<TJuiceFactory>(t)) {
+        auto n = std::make_shared<TJuiceFactory>();
+        base(n);
+        n->init_TJuiceFactory(t->amount, t->areaRange, j->rate, count, kWorkerSpeed);
+        b = n;
+    }
+    return b;
+}
+
+}  // namespace
 
 TPlayer& TPlayer::init(const TTileMapRef& map, int g) {
     tilemap = map;
     init_control(g);
     state = NONE;
+    userInterface = std::make_shared<TUserInterface>();
+    userInterface->init(shared_from_this());
     return *this;
 }
 
-int TPlayer::update(double) { return 0; }
+int TPlayer::update(double dt) {
+    // Offers age and are ordered before any building looks at them this frame.
+    for (const TJobRef& job : Each<TJob>(*jobs)) job->update(dt);
+    jobs->Sort(1, TJob::compareFunction);
 
-int TPlayer::drawUI(const PointRef&) { return 0; }
+    PointRef tileAt = NewPoint();
+    const PointRef& scroll = gameManager->scroll;
+    TTileMap::getCoords(tileAt, DoubleToInt(MousePosX() - scroll->x), DoubleToInt(MousePosY() - scroll->y));
+    const int tx = DoubleToInt(tileAt->x), ty = DoubleToInt(tileAt->y);
+    focusTile = TTileMap::onTileMap(*tilemap->dimension, tx, ty) ? tilemap->data[tx][ty] : nullptr;
+
+    THouseRef under = focusTile ? std::dynamic_pointer_cast<THouse>(focusTile->structure) : nullptr;
+    if (under && mouseHits[0] && pointerOnMap() && !(state == BUILD && buildId == -1))
+        markedHouse = under;
+    else if (mouseHits[1] && state == NONE)
+        markedHouse = nullptr;
+    if (markedHouse && !markedHouse->active) markedHouse = nullptr;
+
+    userInterface->update(dt);
+    if (state != BUILD) return 0;
+
+    if (mouseHits[1]) {
+        if (markedHouse) {
+            markedHouse = nullptr;
+        } else if (startTile && endTile) {
+            holdMouse = mouseUp = 0;
+            startTile = endTile = nullptr;
+        } else {
+            leaveBuildMode();
+            ResetKeyState();
+            return 0;
+        }
+    }
+    updatePreview(dt);
+    if (buildId == -1)
+        raze();
+    else if (buildId == 0)
+        streetLine();
+    else if (buildId >= 8 && buildId <= 13)
+        rectangle();
+    else if (buildId >= 1 && buildId <= 7)
+        singleBuilding();
+    return 0;
+}
+
+void TPlayer::raze() {
+    if (!mouseHits[0] || !pointerOnMap() || !focusTile || focusTile->faction != faction) return;
+    focusTile->eraseStructure();
+    TStreet::updateId3x3(tilemap, tileX(focusTile), tileY(focusTile));
+}
+
+void TPlayer::trackDrag() {
+    if (mouseHits[0] && focusTile && holdMouse == 0 && pointerOnMap()) {
+        holdMouse = 1;
+        startTile = endTile = focusTile;
+    }
+    if (holdMouse == 1 && !MouseButtonIsDown(MOUSE_LEFT)) {
+        holdMouse = 0;
+        mouseUp = 1;
+    }
+}
+
+void TPlayer::endDrag() {
+    mouseUp = 0;
+    startTile = endTile = nullptr;
+}
+
+void TPlayer::streetLine() {
+    TStructureRef templ = buildTemplateAt(0);
+    if (!templ) return;
+    trackDrag();
+    // The farthest tile of the unbroken, affordable run toward the pointer.
+    if (startTile && focusTile) {
+        int i = 0;
+        for (const TTileRef& t : lineTiles(*tilemap, startTile, focusTile)) {
+            if (gold < (i + 1) * templ->price || !templ->placementPossible(faction, tileX(t), tileY(t))) break;
+            endTile = t;
+            ++i;
+        }
+    }
+    if (mouseUp != 1) return;
+    if (startTile && endTile)
+        for (const TTileRef& t : lineTiles(*tilemap, startTile, endTile)) {
+            if (gold < templ->price || !templ->placementPossible(faction, tileX(t), tileY(t))) break;
+            gold -= templ->price;
+            t->eraseStructure();
+            auto street = std::make_shared<TStreet>();
+            street->init_TStreet(t, templ->price, templ->name);
+            t->placeStructure(street);
+            TStreet::updateId3x3(tilemap, tileX(t), tileY(t));
+        }
+    endDrag();
+}
+
+void TPlayer::rectangle() {
+    TStructureRef templ = buildTemplateAt(buildId);
+    if (!templ) return;
+    trackDrag();
+    if (startTile && focusTile) {
+        const int x0 = MinInt(tileX(startTile), tileX(focusTile)), y0 = MinInt(tileY(startTile), tileY(focusTile));
+        if (!(templ->placementPossible(faction, x0, y0) && gold < templ->price)) endTile = focusTile;
+    }
+    if (mouseUp != 1) return;
+    if (startTile && endTile) {
+        const int x0 = MinInt(tileX(startTile), tileX(endTile)), x1 = MaxInt(tileX(startTile), tileX(endTile));
+        const int y0 = MinInt(tileY(startTile), tileY(endTile)), y1 = MaxInt(tileY(startTile), tileY(endTile));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (gold < templ->price || !templ->placementPossible(faction, x, y)) continue;
+                gold -= templ->price;
+                const TTileRef& t = tilemap->data[x][y];
+                t->eraseStructure();
+                if (auto fruit = std::dynamic_pointer_cast<TFruit>(templ)) {
+                    auto plantation = std::make_shared<TFruit>();
+                    plantation->init_TFruit(t, fruit->price, fruit->name, fruit->frame, fruit->fruitId,
+                                            int(fruit->fruits.size()), fruit->rate, TFruit::GROWING);
+                    t->placeStructure(plantation);
+                } else if (auto crop = std::dynamic_pointer_cast<TCrop>(templ)) {
+                    auto field = std::make_shared<TCrop>();
+                    field->init_TCrop(t, crop->price, crop->name, crop->frame, crop->fruitId, crop->rate,
+                                      TCrop::GROWING);
+                    t->placeStructure(field);
+                }
+            }
+    }
+    endDrag();
+}
+
+void TPlayer::singleBuilding() {
+    TStructureRef templ = buildTemplateAt(buildId);
+    if (!templ || !mouseHits[0] || !pointerOnMap() || !focusTile || gold < templ->price) return;
+    if (!templ->placementPossible(faction, tileX(focusTile), tileY(focusTile))) return;
+    gold -= templ->price;
+    THouseRef building = newBuilding(templ, focusTile, faction);
+    focusTile->eraseStructure();
+    focusTile->placeStructure(building);
+}
+
+int TPlayer::updatePreview(double dt) {
+    TStructureRef t = buildTemplateAt(buildId);
+    if (!t || !focusTile) return 0;
+    if (gold < t->price) {
+        previewBlinkTimer -= dt;
+        if (previewBlinkTimer <= 0) {
+            previewBlinkOn = !previewBlinkOn;
+            previewBlinkTimer = 0.5;
+        }
+    } else {
+        previewBlinkOn = 0;
+    }
+    // A street being dragged stands at the far end of its line.
+    TTileRef at = buildId == 0 && endTile ? endTile : focusTile;
+    t->pos->init(at->pos->x, at->pos->y);
+    t->tile = at;
+    if (buildId >= 1 && buildId <= 12) t->pos->y += 8.0;
+    TTileMap::getCoords(t->sortCoords, DoubleToInt(t->pos->x), DoubleToInt(t->pos->y));
+    if (auto fruit = std::dynamic_pointer_cast<TFruit>(t))
+        for (const TTreeRef& tree : fruit->fruits)
+            if (tree) {
+                tree->tile = at;
+                tree->pos->init(t->pos->x, t->pos->y);
+                TTileMap::getCoords(tree->sortCoords, DoubleToInt(tree->pos->x), DoubleToInt(tree->pos->y));
+            }
+    return 0;
+}
+
+int TPlayer::drawUI(const PointRef&) {
+    if (userInterface) userInterface->draw();
+    return 0;
+}
 
 void TPlayer::leaveBuildMode() {
     state = NONE;

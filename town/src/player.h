@@ -1,5 +1,6 @@
 #pragma once
-// The human faction: focus tile, marked building, build mode and the side panel.
+// The human faction: the tile under the pointer, the marked building, build mode with its preview,
+// street lines, field rectangles, single buildings and razing, and the side panel it owns.
 #include <memory>
 
 #include "buildings.h"
@@ -7,29 +8,42 @@
 #include "tile_map.h"
 
 class TPlayer;
+class TUserInterface;
 using TPlayerRef = std::shared_ptr<TPlayer>;
 
-class TPlayer : public TControl {
+class TPlayer : public TControl, public std::enable_shared_from_this<TPlayer> {
 public:
     static constexpr int NONE = 0;
     static constexpr int BUILD = 1;
 
     TTileMapRef tilemap;
-    int buildId = 0;  // -1 the raze tool, 0..13 a build template
-    TTileRef focusTile;
+    int buildId = 0;      // -1 the raze tool, 0..13 a build template; kept when build mode ends
+    TTileRef focusTile;   // under the pointer; none off the map
     THouseRef markedHouse;
-    int holdMouse = 0;
-    int mouseUp = 0;
-    TTileRef startTile;
+    std::shared_ptr<TUserInterface> userInterface;
+    int holdMouse = 0;    // a drag is held
+    int mouseUp = 0;      // its release was seen and waits for the commit
+    TTileRef startTile;   // the two ends of a drag, both set or both none
     TTileRef endTile;
 
     TPlayer& init(const TTileMapRef& tilemap, int gold);
     int update(double dt) override;
+    // Moves the chosen template, the preview, to the pointer and runs its blink.
+    int updatePreview(double dt);
     int drawUI(const PointRef& scroll);
     // Leaves build mode: the preview template is erased so the next pass drops it.
     void leaveBuildMode();
+
+private:
+    void raze();
+    void streetLine();
+    void rectangle();
+    void singleBuilding();
+    // Press on the map and release anywhere, shared by street lines and rectangles.
+    void trackDrag();
+    void endDrag();
 };
 
-// Non-zero during the hidden half of the preview's blink.
+// The blink of the preview while the player cannot afford it; non-zero in the hidden half.
 extern double previewBlinkTimer;
 extern int previewBlinkOn;

@@ -5,7 +5,9 @@
 #include "platform/numbers.h"
 #include "platform/random.h"
 #include "structures.h"
+#include "resources.h"
 #include "town.h"
+#include "warehouses.h"
 
 namespace {
 
@@ -24,9 +26,10 @@ struct PlantationKind {
     const char* name;
 };
 
-// A town house for the town (faction 1) on a tile beside a street line.
-void buildTownHouse(const TTileRef&) {
-    // Waits for the town's buildHouse.
+// A town house for the town (faction 1) on a tile beside a street line: one resident figure,
+// level 0, stock limit 2, reach 10, free of charge.
+void buildTownHouse(const TTileRef& tile) {
+    if (auto town = std::dynamic_pointer_cast<TTown>(controlOf(1))) town->buildHouse(tile, 0, 1, 1, 1, 0, 2, 10);
 }
 
 }  // namespace
@@ -165,11 +168,33 @@ int TWorld::updateLakeFrame(int x, int y) {
 }
 
 int TWorld::placeStartingPoint(const TControlRef& control, const TTileRef& tile) {
-    if (control && tile) tile->faction = control->faction;
+    auto templ = std::dynamic_pointer_cast<TWarehouse>(buildTemplateAt(1));
+    if (!control || !tile || !templ) return 0;
+    tile->faction = control->faction;
+    // A start tile lies on the edge of its block and can be a lake shore, which takes no
+    // structure: the player would start without a warehouse while its land was claimed. The
+    // shore gives way to plain ground there instead.
+    if (tile->collision) {
+        tile->collision = 0;
+        tile->frame = 0;
+    }
+    auto warehouse = std::make_shared<TWarehouse>();
+    warehouse->init_THouse(tile, 0, templ->dx, templ->dy, templ->name, templ->frame, TResManager::IMG_OBJ1, 1);
+    warehouse->init_TWarehouse(templ->amount, templ->areaRange, int(templ->workers.size()), 16.0);
+    warehouse->initArea(control->faction);
+    tile->eraseStructure();
+    tile->placeStructure(warehouse);
     return 0;
 }
 
 int TWorld::placeVendor(const TControlRef& control, const TTileRef& tile) {
-    if (control && tile) tile->faction = control->faction;
+    auto templ = std::dynamic_pointer_cast<TVendor>(buildTemplateAt(2));
+    if (!control || !tile || !templ) return 0;
+    tile->faction = control->faction;
+    auto vendor = std::make_shared<TVendor>();
+    vendor->init_THouse(tile, templ->price, templ->dx, templ->dy, templ->name, templ->frame, TResManager::IMG_OBJ1, 1);
+    vendor->init_TVendor();
+    tile->eraseStructure();
+    tile->placeStructure(vendor);
     return 0;
 }

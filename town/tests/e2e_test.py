@@ -165,6 +165,37 @@ def horizontal_shift(before, after):
     return best_dx
 
 
+def differs(a, b, x0, y0, x1, y1):
+    return any(a[y][x] != b[y][x] for y in range(y0, y1) for x in range(x0, x1))
+
+
+def build_from_panel(g, game):
+    """Chooses the fruit picker in the side panel and places one near the start: the view is
+    centred on the start tile, which holds the player's first warehouse. Tiles there may be water
+    or the town's, so a few are tried until the gold line shows the price was paid."""
+    panel = sum(1 for y in range(30, H) for x in range(690, W) if game[y][x] != CLEAR)
+    if panel < (H - 30) * (W - 690) * 0.9:
+        fail("no side panel")
+    g.click(740, 90)  # the fruit picker's button
+    for dx, dy in [(2, -2), (-2, 2), (3, 0), (0, 3), (-3, 0), (0, -3), (4, -1), (-1, 4), (1, -4)]:
+        sx, sy = 400 + 16 * (dx - dy), 300 + 8 * (dx + dy) + 8
+        g.move(sx, sy)
+        before = g.shot("try")
+        g.click(sx, sy)
+        after = g.shot("tried")
+        if differs(before, after, 196, 2, 330, 22):  # "Gold: 1000 G" became "Gold: 900 G"
+            break
+    else:
+        fail("no building could be placed near the start")
+    g.xdo("click", "3")  # leaves build mode
+    time.sleep(0.5)
+    g.move(700, 500)
+    built = g.shot("built")
+    if not differs(game, built, sx - 16, sy - 32, sx + 16, sy + 8):
+        fail("the building placed at (%d, %d) does not show" % (sx, sy))
+    print("built at (%d, %d)" % (sx, sy), flush=True)
+
+
 def play(folder):
     button = picture(os.path.join(folder, "gfx", "buttons3.png"))
     if button[0:2] != (200, 40):
@@ -179,6 +210,8 @@ def play(folder):
         fail("no ground after New Game (%.2f painted)" % ground_share(game))
     if game[105][310] == button[2][5][10]:
         fail("the menu is still showing")
+    build_from_panel(g, game)
+    game = g.shot("game")
 
     g.hold("Left", 0.5)
     scrolled = g.shot("scrolled")

@@ -9,6 +9,8 @@
 #include "structures.h"
 #include "town.h"
 #include "town_fixture.h"
+#include "warehouses.h"
+#include "workers.h"
 #include "world.h"
 
 namespace {
@@ -202,4 +204,124 @@ TEST_F(WorldTest, OpenGroundDrawsForEveryTileToo) {
     ASSERT_EQ(apple->fruits.size(), 1u);
     EXPECT_EQ(apple->fruits[0]->scale, 1.0);
     EXPECT_TRUE(gameManager->objectList->Contains(apple));
+}
+
+TEST_F(WorldTest, TownHousesStandBesideTheStreetLines) {
+    int houses = 0;
+    for (int seed : {5, 6, 7}) {
+        TWorldRef world = makeWorld();
+        SeedRandom(seed);
+        world->createWorld();
+        for (const auto& h : Each<TTownHouse>(*gameManager->players[1]->buildings)) {
+            ++houses;
+            const int x = int(h->coords->x), y = int(h->coords->y);
+            const int lx = (x + 3) % 5, ly = (y + 3) % 5;
+            EXPECT_TRUE(lx == 1 || lx == 4 || ly == 1 || ly == 4) << x << "," << y;  // never a corner
+            EXPECT_EQ(h->faction, 1);
+            EXPECT_EQ(h->price, 0);
+            EXPECT_EQ(h->tile.lock()->structure, h);
+            EXPECT_EQ(h->workers.size(), 1u);
+        }
+    }
+    EXPECT_GT(houses, 10);
+}
+
+TEST_F(WorldTest, StartingWarehouseAndVendor) {
+    TWorldRef world = makeWorld();
+    SeedRandom(8);
+    world->createWorld();
+    TPlayerRef player = gameManager->player;
+    world->placeStartingPoint(player, tile(29, 10));
+    world->placeVendor(player, tile(29, 21));
+
+    auto warehouse = std::dynamic_pointer_cast<TWarehouse>(tile(29, 10)->structure);
+    ASSERT_TRUE(warehouse);
+    EXPECT_EQ(warehouse->price, 0);
+    EXPECT_EQ(warehouse->name, "Warehouse");
+    EXPECT_EQ(warehouse->faction, 2);
+    EXPECT_EQ(warehouse->areaRange, 10);
+    EXPECT_EQ(warehouse->amount, 10);
+    ASSERT_EQ(warehouse->workers.size(), 5u);
+    for (const TWorkerRef& w : warehouse->workers) EXPECT_TRUE(gameManager->objectList->Contains(w));
+    EXPECT_EQ(player->getMaxCapacity(), 20);
+    // Its land: the neutral tiles of x 19 to 39, y 0 to 20; the town keeps its own.
+    for (int x = 15; x <= 43; ++x)
+        for (int y = 0; y <= 24; ++y) {
+            const bool square = x >= 19 && x <= 39 && y <= 20;
+            const bool town = tile(x, y)->faction == 1;
+            if (!town && !(x == 29 && y == 21)) {
+                EXPECT_EQ(tile(x, y)->faction, square ? 2 : 0) << x << "," << y;
+            }
+        }
+
+    auto vendor = std::dynamic_pointer_cast<TVendor>(tile(29, 21)->structure);
+    ASSERT_TRUE(vendor);
+    EXPECT_EQ(vendor->price, 50);  // the template's price, though nobody paid it
+    EXPECT_EQ(vendor->faction, 2);
+    EXPECT_EQ(tile(29, 21)->faction, 2);
+    EXPECT_EQ(player->gold, 1000);
+    EXPECT_EQ(player->buildings->Count(), 2);
+}
+
+TEST_F(WorldTest, VendorReplacesWhateverStandsInTheTown) {
+    TWorldRef world = makeWorld();
+    tile(21, 29)->faction = 1;
+    gameManager->players[1]->buildings->Clear();
+    auto town = std::static_pointer_cast<TTown>(gameManager->players[1]);
+    town->buildHouse(tile(21, 29), 0, 1, 1, 1, 0, 2, 10);
+    auto house = std::dynamic_pointer_cast<TTownHouse>(tile(21, 29)->structure);
+    ASSERT_TRUE(house);
+    world->placeVendor(gameManager->player, tile(21, 29));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TVendor>(tile(21, 29)->structure));
+    EXPECT_EQ(house->active, 0);
+    gameManager->update(0.016);
+    EXPECT_EQ(town->buildings->Count(), 0);
+}
+
+TEST_F(WorldTest, StartTileOnALakeShoreStillTakesTheWarehouse) {
+    // A lake in block (25, 10) whose water reaches (28, 11), diagonal to the start tile (29, 10).
+    TWorldRef world = makeWorld();
+    headless::QueueRandom({1, 3, 2, /* no more water found in one try each */});
+    world->placeLake(25, 10, 0);
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 60; ++y)
+            if (tile(x, y)->frame) tile(x, y)->collision = 1;
+    ASSERT_EQ(tile(28, 11)->frame, 31);
+    ASSERT_EQ(tile(29, 10)->frame, 29);  // water down-left on screen, on the diagonal only
+    ASSERT_EQ(tile(29, 10)->collision, 1);
+
+    world->placeStartingPoint(gameManager->player, tile(29, 10));
+    auto warehouse = std::dynamic_pointer_cast<TWarehouse>(tile(29, 10)->structure);
+    ASSERT_TRUE(warehouse);
+    EXPECT_EQ(tile(29, 10)->collision, 0);
+    EXPECT_EQ(tile(29, 10)->frame, 0);
+    EXPECT_EQ(tile(28, 11)->collision, 1);  // the lake itself stays
+    EXPECT_EQ(gameManager->player->buildings->First(), warehouse);
+    for (const TWorkerRef& w : warehouse->workers) EXPECT_TRUE(gameManager->objectList->Contains(w));
+}
+
+TEST_F(WorldTest, ANewGameRunsForAWhile) {
+    // Whole games from the menu's new game: generation, the start, and ten minutes of play with
+    // nothing else to do.
+    for (int seed : {21, 22}) {
+        makeManager();
+        SeedRandom(seed);
+        gameManager->newGame();
+        gameManager->state = TGameManager::STATE_GAME;
+        TGameManager& gm = *gameManager;
+        int warehouses = 0, vendors = 0;
+        for (const auto& w : Each<TWarehouse>(*gm.player->buildings)) warehouses += w->price == 0;
+        for (const auto& v : Each<TVendor>(*gm.player->buildings)) vendors += v->price == 50;
+        EXPECT_EQ(warehouses, 1);
+        EXPECT_EQ(vendors, 1);
+        for (int i = 0; i < 1200; ++i) {
+            sampleInput();
+            gm.update(0.5);
+            if (i % 100 == 0) gm.draw();
+        }
+        EXPECT_GE(gm.player->gold, 1000);  // residents only ever pay
+        for (int f = 0; f < 3; ++f)
+            for (const auto& h : Each<THouse>(*gm.players[f]->buildings)) EXPECT_TRUE(h->active);
+        gm.endGame();
+    }
 }

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "buildings.h"
+#include "path_search.h"
+#include "structures.h"
+#include "town.h"
+#include "town_fixture.h"
+
+namespace {
+
+class PathSearchTest : public TownTest {
+protected:
+    TTileRef tile(int x, int y) { return gameManager->tilemap->data[x][y]; }
+    // Structures are put on their tiles directly: the search reads only what stands where.
+    THouseRef building(int x, int y, int range) {
+        auto h = std::make_shared<THouse>();
+        h->init_THouse(tile(x, y), 0, 1, 1, "House", 22, TResManager::IMG_OBJ1, 1);
+        h->areaRange = range;
+        tile(x, y)->structure = h;
+        return h;
+    }
+    void street(int x, int y, int faction = 0) {
+        auto s = std::make_shared<TStreet>();
+        tile(x, y)->faction = faction;
+        s->init_TStreet(tile(x, y), 5, "Street");
+        tile(x, y)->structure = s;
+    }
+    void townHouse(int x, int y) {
+        auto h = std::make_shared<TTownHouse>();
+        h->init_THouse(tile(x, y), 0, 1, 1, "Town House", 16, TResManager::IMG_OBJ1, 1);
+        tile(x, y)->structure = h;
+    }
+    std::vector<std::pair<int, int>> coordsOf(const TListRef& path) {
+        std::vector<std::pair<int, int>> out;
+        if (path)
+            for (const TTileRef& t : Each<TTile>(*path)) out.push_back({int(t->coords->x), int(t->coords->y)});
+        return out;
+    }
+    int cost(const TListRef& path) {
+        int c = 0;
+        bool first = true;
+        for (const TTileRef& t : Each<TTile>(*path)) {
+            if (!first) c += std::dynamic_pointer_cast<TTownHouse>(t->structure) ? 5 : 1;
+            first = false;
+        }
+        return c;
+    }
+};
+
+using Route = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+TEST_F(PathSearchTest, TrivialTargetsNeedNoStreet) {
+    startSmallGame(6, 6);
+    THouseRef from = building(2, 2, 10);
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(2, 2))), (Route{{2, 2}}));
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(2, 3))), (Route{{2, 2}, {2, 3}}));
+    building(3, 2, 1);  // whatever stands on the target
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(3, 2))), (Route{{2, 2}, {3, 2}}));
+    EXPECT_EQ(TTileMap::AStar(from, tile(4, 4)), nullptr);  // no street, no diagonal steps
+}
+
+TEST_F(PathSearchTest, WalksStreetsOfAnyFactionInsideTheRange) {
+    startSmallGame(12, 12);
+    THouseRef from = building(1, 1, 4);
+    for (int x = 2; x <= 5; ++x) street(x, 1, x % 3);
+    street(5, 2, 1);
+    street(5, 3, 2);
+    building(5, 4, 1);
+    TListRef path = TTileMap::AStar(from, tile(5, 4));
+    EXPECT_EQ(coordsOf(path), (Route{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}, {5, 3}, {5, 4}}));
+    // A new list on every call, with the same tiles.
+    TListRef again = TTileMap::AStar(from, tile(5, 4));
+    EXPECT_NE(again, path);
+    EXPECT_EQ(coordsOf(again), coordsOf(path));
+
+    // One tile beyond the range along x: never reached, though the streets go on.
+    street(6, 1);
+    building(6, 2, 1);
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(6, 2))), Route{});
+    from->areaRange = 5;
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(6, 2))), (Route{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {6, 2}}));
+    // Other buildings, fields and open ground are never walked through.
+    building(3, 1, 1);
+    EXPECT_EQ(TTileMap::AStar(from, tile(6, 2)), nullptr);
+}
+
+TEST_F(PathSearchTest, TownHousesCostFiveSteps) {
+    // A street row from (1, 6) to (7, 6) with a town house in its middle, and a detour of 2 d
+    // extra tiles around it, d rows up.
+    for (int d : {1, 2, 3}) {
+        startSmallGame(12, 12);
+        THouseRef from = building(1, 6, 10);
+        building(7, 6, 1);
+        for (int x = 2; x <= 6; ++x) street(x, 6);
+        townHouse(4, 6);
+        for (int y = 6 - d; y < 6; ++y) {
+            street(3, y);
+            street(5, y);
+        }
+        street(4, 6 - d);
+        TListRef path = TTileMap::AStar(from, tile(7, 6));
+        ASSERT_NE(path, nullptr);
+        const Route r = coordsOf(path);
+        const bool throughHouse = std::find(r.begin(), r.end(), std::pair{4, 6}) != r.end();
+        // 2 extra tiles cost 8 against 10 through the house; 6 extra would cost 12; at 4 extra
+        // both cost 10 and the order of the open list picks the house.
+        EXPECT_EQ(throughHouse, d >= 2) << d;
+        EXPECT_EQ(cost(path), d == 1 ? 8 : 10) << d;  // at 4 extra tiles both cost 10
+    }
+}
+
+TEST_F(PathSearchTest, EqualRoutesFollowTheOrderOfTheOpenList) {
+    // Two routes of cost 2 from (0, 0) to (1, 1): the sort puts equal nodes in reverse order, so
+    // the node found first, (1, 0), is expanded first and reaches the target.
+    startSmallGame(3, 3);
+    THouseRef from = building(0, 0, 5);
+    building(1, 1, 1);
+    street(1, 0);
+    street(0, 1);
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(1, 1))), (Route{{0, 0}, {1, 0}, {1, 1}}));
+}
+
+TEST_F(PathSearchTest, OpenListOrderingRule) {
+    startSmallGame(3, 3);
+    auto node = [&](int x, int f) {
+        auto n = std::make_shared<TNode>();
+        n->init(tile(x, 0), 1);
+        n->f = f;
+        return n;
+    };
+    auto p = node(0, 7), q = node(1, 5), r = node(2, 7);
+    TList open;
+    for (const auto& n : {p, q, r}) open.AddLast(n);
+    open.Sort(0, TNode::compareFunction);
+    EXPECT_EQ(open.ValueAtIndex(0), q);
+    EXPECT_EQ(open.ValueAtIndex(1), r);
+    EXPECT_EQ(open.ValueAtIndex(2), p);
+    EXPECT_EQ(TNode::compareFunction(p, r), -1);  // never 0 for two nodes
+    EXPECT_EQ(TNode::compareFunction(q, p), 1);
+    EXPECT_EQ(TNode::compareFunction(p, NewPoint()), 0);
+    EXPECT_EQ(TNode::listContainsNode(open, node(2, 0)), r);  // by tile
+    EXPECT_EQ(p->get_h(tile(2, 2)), 4);
+}
