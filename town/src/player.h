@@ -26,6 +26,8 @@ public:
     TTileRef startTile;   // the two ends of a drag, both set or both none
     TTileRef endTile;
 
+    // Creates the side panel, which refers back to the player: the player must already be held
+    // by a shared reference (std::make_shared).
     TPlayer& init(const TTileMapRef& tilemap, int gold);
     int update(double dt) override;
     // Moves the chosen template, the preview, to the pointer and runs its blink.
