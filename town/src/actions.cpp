@@ -34,18 +34,23 @@ bool walkStep(TWorker& w, const Point& t, double dt) {
 
 void showWalking(TWorker& w) { w.frame = w.carryAmount != 0 ? TWorker::FR_CARRY : TWorker::FR_WALK; }
 
-// The harvest of either kind of field: whole units grown, at most what the worker can still carry.
+// One frame of harvesting either kind of field: when the time is up, or the field is gone or
+// razed, the whole units grown go to the worker, at most what it can still carry. The worker
+// faces the field every frame.
 template <class Field>
-void harvest(TWorker& w, Field& field, int carryId) {
-    int n = DoubleToInt(MinDouble(FloorDouble(field.amount), w.maxCarry - w.carryAmount));
-    w.carryAmount += n;
-    w.carryId = carryId;
-    field.amount -= n;
-}
-
-template <class Field>
-void faceField(TWorker& w, const Field* field) {
-    w.direction = field && field->pos->x < w.pos->x ? -1 : 1;
+void harvestStep(TAction& action, double& duration, const std::shared_ptr<Field>& field, int carryId, double dt) {
+    TWorkerRef w = action.worker.lock();
+    duration -= dt;
+    if (duration <= 0 || !field || !field->active) {
+        if (field && w) {
+            int n = DoubleToInt(MinDouble(FloorDouble(field->amount), w->maxCarry - w->carryAmount));
+            w->carryAmount += n;
+            w->carryId = carryId;
+            field->amount -= n;
+        }
+        action.finished = 1;
+    }
+    if (w) w->direction = field && field->pos->x < w->pos->x ? -1 : 1;
 }
 
 bool validGoodsId(const std::vector<int>& goods, int id) { return id >= 0 && id < int(goods.size()); }
@@ -142,13 +147,7 @@ TAction_pickFruit& TAction_pickFruit::init(const TWorkerRef& w, double d, const 
 }
 
 int TAction_pickFruit::update(double dt) {
-    TWorkerRef w = worker.lock();
-    duration -= dt;
-    if (duration <= 0 || !fruit || !fruit->active) {
-        if (fruit && w) harvest(*w, *fruit, fruit->fruitId);
-        finished = 1;
-    }
-    if (w) faceField(*w, fruit.get());
+    harvestStep(*this, duration, fruit, fruit ? fruit->fruitId : 0, dt);
     return 0;
 }
 
@@ -165,13 +164,8 @@ TAction_pickCrop& TAction_pickCrop::init(const TWorkerRef& w, double d, const TC
 }
 
 int TAction_pickCrop::update(double dt) {
-    TWorkerRef w = worker.lock();
-    duration -= dt;
-    if (duration <= 0 || !crop || !crop->active) {
-        if (crop && w) harvest(*w, *crop, TGoods::GOODS_CROP);
-        finished = 1;
-    }
-    if (w) faceField(*w, crop.get());
+    // Crop whatever the field holds.
+    harvestStep(*this, duration, crop, TGoods::GOODS_CROP, dt);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "game_manager.h"
+#include "jobs.h"
 #include "platform/graphics.h"
 #include "platform/numbers.h"
 #include "platform/random.h"
@@ -53,6 +54,13 @@ void THouse::addWorkersToGame() {
     // Workers stand behind their building in the lists, as if they had joined the game first:
     // the building hands out work before its workers run it.
     if (added && _link) gameManager->addObject(shared_from_this());
+}
+
+void THouse::offerStock(int goodsId) {
+    if (goods[goodsId] > reserved[goodsId]) {
+        auto job = std::make_shared<TJob>();
+        job->init(self(), 5, goodsId, 10.0);
+    }
 }
 
 int THouse::drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs) {

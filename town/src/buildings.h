@@ -11,6 +11,9 @@ class THouse;
 using TWorkerRef = std::shared_ptr<TWorker>;
 using THouseRef = std::shared_ptr<THouse>;
 
+// The most units a worker of the player's buildings carries.
+constexpr int PLAYER_CARRY = 5;
+
 class THouse : public TStructure {
 public:
     static constexpr int N_GOODS = 9;
@@ -31,6 +34,9 @@ public:
     int drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs);
     // Queues a fetch of one good from the nearest reachable warehouse of the faction.
     int takeFromWareHouse(const TWorkerRef& worker, int goodsId);
+
+    // Posts an offer of 5 units of a good while the stock holds more than is under offer.
+    void offerStock(int goodsId);
 
     // Fills every empty worker slot with a new worker standing at the building. Only a building
     // on a tile gets workers: a template keeps the empty slots whose number placed copies take.

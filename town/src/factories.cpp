@@ -10,10 +10,6 @@
 #include "resources.h"
 #include "workers.h"
 
-namespace {
-constexpr int PLAYER_CARRY = 5;
-}
-
 // ---- shared ------------------------------------------------------------------------------
 
 void TFactory::initFactory(int amt, int range, int r, int workerCount) {
@@ -31,20 +27,6 @@ bool TFactory::produce(double dt) {
     if (timer > 0) return false;
     timer = cooldown;  // what went below 0 is dropped
     return true;
-}
-
-void TFactory::offerProduct(int product) {
-    if (goods[product] > reserved[product]) {
-        auto job = std::make_shared<TJob>();
-        job->init(self(), 5, product, 10.0);
-    }
-}
-
-void TFactory::closeProductivityWindow() {
-    if (total_timer < 5.0) return;
-    productivity = double(0.8f) * productivity + double(0.2f) * work_timer / total_timer;
-    work_timer = 0;
-    total_timer = 0;
 }
 
 int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
@@ -90,8 +72,8 @@ int TTwoInputFactory::update(double dt) {
         else if (goods[b] < amount)
             newJob(w, i, b);
     }
-    offerProduct(product_);
-    closeProductivityWindow();
+    offerStock(product_);
+    closeProductivityWindow(productivity, work_timer, total_timer);
     return 0;
 }
 
@@ -147,8 +129,8 @@ int TWindMill::update(double dt) {
         const TWorkerRef& w = workers[i];
         if (w && w->isIdle() && goods[crop] < amount) newJob(w, i, crop);
     }
-    offerProduct(flour);
-    closeProductivityWindow();
+    offerStock(flour);
+    closeProductivityWindow(productivity, work_timer, total_timer);
     return 0;
 }
 

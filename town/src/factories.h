@@ -21,8 +21,6 @@ protected:
     void initFactory(int amount, int areaRange, int rate, int workerCount);
     // Counts down while producing; true when a product is due, the countdown then restarting.
     bool produce(double dt);
-    void offerProduct(int product);
-    void closeProductivityWindow();
 };
 
 // Two inputs, A and B, into one product.

@@ -2,14 +2,11 @@
 
 #include "actions.h"
 #include "game_manager.h"
-#include "jobs.h"
 #include "platform/numbers.h"
 #include "platform/random.h"
 #include "workers.h"
 
 namespace {
-
-constexpr int PLAYER_CARRY = 5;
 
 template <class Field>
 int anyTaken(const std::vector<std::shared_ptr<Field>>& jobs, const std::shared_ptr<Field>& target) {
@@ -53,16 +50,31 @@ void queueHarvestTrip(THouse& house, const TWorkerRef& worker, const std::shared
     queueAction<TAction_rest>(worker, 5.0);
 }
 
-// The building's productivity is the mean of its workers'.
-double meanProductivity(const std::vector<TWorkerRef>& workers, double sum) {
-    return workers.empty() ? 0.0 : sum / double(workers.size());
+template <class Field>
+void initHarvester(THouse& house, std::vector<std::shared_ptr<Field>>& currentJobs, int amount, int areaRange,
+                   int workerCount, double workerSpeed) {
+    house.amount = amount;
+    house.areaRange = areaRange;
+    house.workers.assign(workerCount, nullptr);
+    currentJobs.assign(workerCount, nullptr);
+    house.createWorkers(workerSpeed, 1, PLAYER_CARRY);
 }
 
-void offerIfStocked(THouse& house, int goodsId) {
-    if (house.goods[goodsId] > house.reserved[goodsId]) {
-        auto job = std::make_shared<TJob>();
-        job->init(house.self(), 5, goodsId, 10.0);
+// Sends each idle worker out anew, its slot's old target cleared first, and makes the building's
+// productivity the mean of its workers'.
+template <class Harvester>
+void dispatchIdle(Harvester& house, bool mayDispatch) {
+    double sum = 0;
+    for (int i = 0; i < int(house.workers.size()); ++i) {
+        const TWorkerRef& w = house.workers[i];
+        if (!w) continue;
+        if (mayDispatch && w->isIdle()) {
+            house.currentJobs[i] = nullptr;
+            house.newJob(w, i);
+        }
+        sum += w->productivity;
     }
+    house.productivity = house.workers.empty() ? 0.0 : sum / double(house.workers.size());
 }
 
 }  // namespace
@@ -70,27 +82,13 @@ void offerIfStocked(THouse& house, int goodsId) {
 // ---- fruit picker ------------------------------------------------------------------------
 
 TFruitPicker& TFruitPicker::init_TFruitPicker(int amt, int range, int workerCount, double workerSpeed) {
-    amount = amt;
-    areaRange = range;
-    workers.assign(workerCount, nullptr);
-    currentJobs.assign(workerCount, nullptr);
-    createWorkers(workerSpeed, 1, PLAYER_CARRY);
+    initHarvester(*this, currentJobs, amt, range, workerCount, workerSpeed);
     return *this;
 }
 
 int TFruitPicker::update(double) {
-    double sum = 0;
-    for (int i = 0; i < int(workers.size()); ++i) {
-        const TWorkerRef& w = workers[i];
-        if (!w) continue;
-        if (w->isIdle()) {
-            currentJobs[i] = nullptr;
-            newJob(w, i);
-        }
-        sum += w->productivity;
-    }
-    productivity = meanProductivity(workers, sum);
-    for (int id = 0; id < N_GOODS; ++id) offerIfStocked(*this, id);
+    dispatchIdle(*this, true);
+    for (int id = 0; id < N_GOODS; ++id) offerStock(id);
     return 0;
 }
 
@@ -110,28 +108,14 @@ int TFruitPicker::jobTaken(const std::shared_ptr<TFruit>& target) const { return
 // ---- farm --------------------------------------------------------------------------------
 
 TFarm& TFarm::init_TFarm(int amt, int range, int workerCount, double workerSpeed) {
-    amount = amt;
-    areaRange = range;
-    workers.assign(workerCount, nullptr);
-    currentJobs.assign(workerCount, nullptr);
-    createWorkers(workerSpeed, 1, PLAYER_CARRY);
+    initHarvester(*this, currentJobs, amt, range, workerCount, workerSpeed);
     return *this;
 }
 
 int TFarm::update(double) {
-    double sum = 0;
-    for (int i = 0; i < int(workers.size()); ++i) {
-        const TWorkerRef& w = workers[i];
-        if (!w) continue;
-        // At the crop limit idle workers are left alone, their last target still marked.
-        if (w->isIdle() && goods[TGoods::GOODS_CROP] < amount) {
-            currentJobs[i] = nullptr;
-            newJob(w, i);
-        }
-        sum += w->productivity;
-    }
-    productivity = meanProductivity(workers, sum);
-    offerIfStocked(*this, TGoods::GOODS_CROP);
+    // At the crop limit idle workers are left alone, their last targets still marked.
+    dispatchIdle(*this, goods[TGoods::GOODS_CROP] < amount);
+    offerStock(TGoods::GOODS_CROP);
     return 0;
 }
 

@@ -194,7 +194,9 @@ int TTownHouse::newJob(const TWorkerRef& figure, int) {
     if (!vendor) return 0;
 
     // Enough for 30 minutes, as far as the owner's unreserved storage goes.
+    releaseReservation();
     TControlRef owner = controlOf(vendor->faction);
+    reservedFaction = vendor->faction;
     for (int i = 0; i < N_GOODS; ++i) {
         if (!(rates[i] > 0)) continue;
         int available = owner->storage[i] - owner->reserved[i];
@@ -215,6 +217,19 @@ int TTownHouse::newJob(const TWorkerRef& figure, int) {
     }
     queueAction<TAction_rest>(figure, 5.0);
     return 0;
+}
+
+void TTownHouse::releaseReservation() {
+    TControlRef owner = controlOf(reservedFaction);
+    for (int i = 0; i < int(reserved.size()); ++i) {
+        if (owner) owner->reserved[i] -= reserved[i];
+        reserved[i] = 0;
+    }
+}
+
+int TTownHouse::erase() {
+    releaseReservation();
+    return THouse::erase();
 }
 
 int TTownHouse::draw(const PointRef& scroll) {

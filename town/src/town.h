@@ -46,6 +46,8 @@ public:
     // The purchase reservation of this house in a vendor owner's storage; hides the building's
     // offer reservations, which a town house does not use.
     std::vector<int> reserved;
+    // The faction whose storage holds that reservation.
+    int reservedFaction = -1;
     std::vector<int> expands;  // directions still to try, taken from the back
     int nExpands = 0;
     double buy_timer = 0.0;
@@ -61,4 +63,12 @@ public:
     int expand(int x, int y, int dx, int dy);
     int getNewFrame(int level);
     int draw(const PointRef& scroll) override;
+    // Gives a purchase reservation still standing back to its faction, with the house.
+    int erase() override;
+
+private:
+    // A reservation that a purchase left standing (the house was at its stock target by then) is
+    // given back before a new one replaces it, so the faction's reservations never outgrow what
+    // the houses hold reserved.
+    void releaseReservation();
 };

@@ -10,7 +10,7 @@ TWarehouse& TWarehouse::init_TWarehouse(int amt, int range, int count, double v)
     amount = amt;
     areaRange = range;
     workers.assign(count, nullptr);
-    createWorkers(v, 1, 5);
+    createWorkers(v, 1, PLAYER_CARRY);
     return *this;
 }
 

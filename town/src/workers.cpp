@@ -43,12 +43,15 @@ int TWorker::update(double dt) {
         animTimer = animDuration;
         dFrame = nFrames > 0 ? (dFrame + 1) % nFrames : 0;
     }
-    if (total_timer >= 5.0) {
-        productivity = double(0.8f) * productivity + double(0.2f) * work_timer / total_timer;
-        work_timer = 0;
-        total_timer = 0;
-    }
+    closeProductivityWindow(productivity, work_timer, total_timer);
     return 0;
+}
+
+void closeProductivityWindow(double& productivity, double& work_timer, double& total_timer) {
+    if (total_timer < 5.0) return;
+    productivity = double(0.8f) * productivity + double(0.2f) * work_timer / total_timer;
+    work_timer = 0;
+    total_timer = 0;
 }
 
 int TWorker::draw(const PointRef& scroll) {

@@ -52,6 +52,10 @@ public:
     bool isIdle() const;
 };
 
+// Once total_timer reaches 5 s: productivity = 0.8 productivity + 0.2 work_timer / total_timer,
+// with single-precision factors, and both timers start again.
+void closeProductivityWindow(double& productivity, double& work_timer, double& total_timer);
+
 class TAction : public TObject {
 public:
     static constexpr int SPAWN = 1;

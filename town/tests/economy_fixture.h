@@ -21,13 +21,7 @@ protected:
     void SetUp() override {
         TownTest::SetUp();
         startSmallGame(mapW, mapH);
-        TGameManager& gm = *gameManager;
-        auto town = std::make_shared<TTown>();
-        town->init(1000);
-        town->faction = 1;
-        gm.players[1] = town;
-        gm.world = std::make_shared<TWorld>();
-        gm.world->init(gm.tilemap, NewPoint(8, 8), 3);
+        addTownAndWorld(8, 8, 3);
     }
 
     int mapW = 20, mapH = 20;

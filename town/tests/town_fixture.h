@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "resources.h"
+#include "town.h"
 
 class TownTest : public ::testing::Test {
 protected:
@@ -64,6 +65,18 @@ protected:
         }
         gm.players[2] = gm.player;
         gm.state = TGameManager::STATE_GAME;
+    }
+
+    // Makes faction 1 a real town and gives the game a world (the goods catalogue) with the
+    // town's centre and range.
+    static void addTownAndWorld(double centreX, double centreY, int range) {
+        TGameManager& gm = *gameManager;
+        auto town = std::make_shared<TTown>();
+        town->init(1000);
+        town->faction = 1;
+        gm.players[1] = town;
+        gm.world = std::make_shared<TWorld>();
+        gm.world->init(gm.tilemap, NewPoint(centreX, centreY), range);
     }
 
     // The input sample the frame loop takes at the start of each frame.

@@ -200,6 +200,35 @@ TEST_F(TownHouseTest, ResidentsReserveWhatTheVendorsOwnerCanSpare) {
     EXPECT_TRUE(figure->isIdle());
 }
 
+TEST_F(TownHouseTest, AReservationLeftStandingIsGivenBackWhenReplacedOrWithTheHouse) {
+    own(0, 0, 19, 19, 1);
+    town()->buildHouse(tile(10, 10), 0, 1, 1, 1, 0, 2, 10);
+    auto h = houseAt(10, 10);
+    h->buy_timer = 1e9;
+    h->getRates();
+    vendor(13, 10);
+    const int berries = TGoods::GOODS_BERRIES;
+    player()->storage[berries] = 100;
+    TWorkerRef figure = h->workers[0];
+    headless::QueueRandom({2});
+    h->newJob(figure, 0);
+    EXPECT_EQ(player()->reserved[berries], 15);
+    // The house reaches its stock target before the purchase: the reservation stands.
+    h->goods[berries] = 15;
+    while (!figure->isIdle()) figure->update(1.0);
+    EXPECT_EQ(h->reserved[berries], 15);
+    EXPECT_EQ(player()->reserved[berries], 15);
+    EXPECT_EQ(player()->storage[berries], 100);
+
+    h->goods[berries] = 0;
+    headless::QueueRandom({2});
+    h->newJob(figure, 0);
+    EXPECT_EQ(h->reserved[berries], 15);
+    EXPECT_EQ(player()->reserved[berries], 15);
+    tile(10, 10)->eraseStructure();
+    EXPECT_EQ(player()->reserved, std::vector<int>(9, 0));
+}
+
 TEST_F(TownHouseTest, PopulationIsCutAtEachAdditionAndRaisesTheMonumentOnce) {
     own(0, 0, 19, 19, 1);
     for (int x : {2, 4, 6}) town()->buildHouse(tile(x, 2), 0, 1, 1, 1, 0, 2, 10);
