@@ -27,6 +27,8 @@ public:
     TAction_Spawn& init(const TWorkerRef& worker, const Point& location);
     int update(double dt) override;
     int getId() const override { return SPAWN; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_WalkTo : public TAction {
@@ -37,6 +39,8 @@ public:
     int update(double dt) override;
     int setAnimation() override;
     int getId() const override { return WALKTO; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 // The harvest targets own nothing that leads back to workers, so they are held: a plantation
@@ -50,6 +54,8 @@ public:
     int update(double dt) override;
     int setAnimation() override;
     int getId() const override { return PICKFRUIT; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_pickCrop : public TAction {
@@ -61,6 +67,8 @@ public:
     int update(double dt) override;
     int setAnimation() override;
     int getId() const override { return PICKCROP; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_rest : public TAction {
@@ -70,6 +78,8 @@ public:
     TAction_rest& init(const TWorkerRef& worker, double duration);
     int update(double dt) override;
     int getId() const override { return REST; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_Put : public TAction {
@@ -83,6 +93,8 @@ public:
     TAction_Put& init(const TWorkerRef& worker, const TGoodsArrayRef& goods, const THouseRef& house);
     int update(double dt) override;
     int getId() const override { return PUT; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_Take : public TAction {
@@ -94,6 +106,8 @@ public:
     TAction_Take& init(const TWorkerRef& worker, int fruitId, const TGoodsArrayRef& goods, const THouseRef& house);
     int update(double dt) override;
     int getId() const override { return TAKE; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TAction_WalkPath : public TAction {
@@ -107,6 +121,8 @@ public:
     int update(double dt) override;
     int setAnimation() override;
     int getId() const override { return WALKPATH; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 
 private:
     void nextTile();
@@ -124,6 +140,8 @@ public:
     int update(double dt) override;
     int setAnimation() override;
     int getId() const override { return BUY; }
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 // Makes an action of kind A with its init (worker first) and appends it to the worker's queue.

@@ -34,6 +34,9 @@ public:
     int drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs);
     // Queues a fetch of one good from the nearest reachable warehouse of the faction.
     int takeFromWareHouse(const TWorkerRef& worker, int goodsId);
+    int saveToFile(TStream& s) override;
+    // The worker slots come back empty; the workers' own records fill them.
+    int loadFromFile(TStream& s) override;
 
     // Posts an offer of 5 units of a good while the stock holds more than is under offer.
     void offerStock(int goodsId);

@@ -27,6 +27,8 @@ protected:
 class TTwoInputFactory : public TFactory {
 public:
     int update(double dt) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 
 protected:
     TTwoInputFactory(int inputA, int inputB, int product) : inputA_(inputA), inputB_(inputB), product_(product) {}
@@ -56,4 +58,6 @@ public:
     TWindMill& init_TWindMill(int amount, int areaRange, int rate, int workerCount, double workerSpeed);
     int update(double dt) override;
     int draw(const PointRef& scroll) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };

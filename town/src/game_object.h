@@ -8,6 +8,7 @@
 #include "point.h"
 
 class TGameObject;
+class TStream;
 using TGameObjectRef = std::shared_ptr<TGameObject>;
 
 class TGameObject : public TObject, public std::enable_shared_from_this<TGameObject> {
@@ -32,6 +33,10 @@ public:
     virtual int onScreen(const PointRef& scroll);
     // Depth order for an ascending stable sort: tile row, then tile column, then pos.y.
     static int objCompare(const TObjectRef& a, const TObjectRef& b);
+    // The object's save record: its base class's record, then its own fields.
+    virtual int saveToFile(TStream& s);
+    // Reads into an object made with its constructor alone; the position read becomes `pos`.
+    virtual int loadFromFile(TStream& s);
 
 protected:
     // Draws the object once now and makes the following draw add it again at half strength.

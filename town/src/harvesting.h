@@ -15,6 +15,8 @@ public:
     int update(double dt) override;
     int newJob(const TWorkerRef& worker, int index);
     int jobTaken(const std::shared_ptr<TFruit>& target) const;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TFarm : public THouse {
@@ -25,4 +27,6 @@ public:
     int update(double dt) override;
     int newJob(const TWorkerRef& worker, int index);
     int jobTaken(const std::shared_ptr<TCrop>& target) const;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };

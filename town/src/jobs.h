@@ -6,6 +6,7 @@
 #include "platform/object.h"
 
 class TJob;
+class TStream;
 using TJobRef = std::shared_ptr<TJob>;
 
 class TJob : public TObject, public std::enable_shared_from_this<TJob> {
@@ -27,4 +28,7 @@ public:
     static int compareFunction(const TObjectRef& a, const TObjectRef& b);
     // Low means wanted: little of the good in stock, a high mean value, about to run out.
     double getValue() const;
+    virtual int saveToFile(TStream& s);
+    // Finds the offering building again; reserves nothing and joins no list.
+    virtual int loadFromFile(TStream& s);
 };

@@ -31,6 +31,8 @@ public:
     // The sprites are drawn; the plantation itself draws nothing.
     int draw(const PointRef& scroll) override;
     int erase() override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TCrop : public TStructure {
@@ -51,4 +53,6 @@ public:
     // A ground cell, the same whether growing or full.
     int draw(const PointRef& scroll) override;
     int erase() override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };

@@ -35,6 +35,9 @@ public:
     int drawUI(const PointRef& scroll);
     // Leaves build mode: the preview template is erased so the next pass drops it.
     void leaveBuildMode();
+    // The faction's stock, reservations, gold and number; nothing of build mode.
+    int saveToFile(TStream& s);
+    int loadFromFile(TStream& s);
 
 private:
     void raze();

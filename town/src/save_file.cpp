@@ -1,7 +1,417 @@
+#include "save_file.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "actions.h"
+#include "factions.h"
+#include "factories.h"
 #include "game_manager.h"
+#include "harvesting.h"
+#include "jobs.h"
+#include "plantations.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "town.h"
+#include "warehouses.h"
+#include "workers.h"
 
-// The save file format is not built yet: saving writes no file (so no load is ever offered), and
-// loading opens nothing and reports that nothing was loaded.
-int TGameManager::saveGameToFile(const std::string&) { return 0; }
+namespace {
 
-int TGameManager::loadGameFromFile(const std::string&) { return 0; }
+bool damaged = false;
+
+// The smallest records, for telling a count that the rest of the file cannot hold.
+constexpr int kTileBytes = 36;       // a tile record and its street flag
+constexpr int kStructureBytes = 48;  // a structure record with an empty name
+constexpr int kObjectBytes = 24;
+constexpr int kJobBytes = 24;
+
+int64_t bytesLeft(const TStream& s) { return s.Size() - s.Position(); }
+
+bool onLoadingMap(int x, int y) {
+    const TTileMap* map = loadingMap();
+    return map && TTileMap::onTileMap(*map->dimension, x, y);
+}
+
+std::vector<int> goodsSized(std::vector<int> values) {
+    if (int(values.size()) == TGoods::N_GOODS) return values;
+    markLoadDamaged();
+    return std::vector<int>(TGoods::N_GOODS, 0);
+}
+
+}  // namespace
+
+const TTileMap* loadingMap() { return gameManager ? gameManager->tilemap.get() : nullptr; }
+
+void markLoadDamaged() { damaged = true; }
+
+bool loadIntact(const TStream& s) { return !damaged && !s.Failed(); }
+
+// ---- values ------------------------------------------------------------------------------
+
+double readDouble(TStream& s) {
+    double v = s.ReadDouble();
+    if (std::isfinite(v)) return v;
+    markLoadDamaged();
+    return 0;
+}
+
+int readCount(TStream& s, int bytesEach) {
+    int n = s.ReadInt();
+    if (n >= 0 && int64_t(n) * bytesEach <= bytesLeft(s)) return n;
+    markLoadDamaged();
+    return 0;
+}
+
+int readIntIn(TStream& s, int lo, int hi) {
+    int v = s.ReadInt();
+    if (v >= lo && v <= hi) return v;
+    markLoadDamaged();
+    return lo;
+}
+
+int readGoodsId(TStream& s) { return readIntIn(s, 0, TGoods::N_GOODS - 1); }
+
+int readFlag(TStream& s) { return s.ReadInt() != 0 ? 1 : 0; }
+
+int writeIntArray(TStream& s, const std::vector<int>& values) {
+    s.WriteInt(int(values.size()));
+    for (int v : values) s.WriteInt(v);
+    return 0;
+}
+
+std::vector<int> readIntArray(TStream& s) {
+    std::vector<int> values(readCount(s, 4));
+    for (int& v : values) v = s.ReadInt();
+    return values;
+}
+
+int writeDoubleArray(TStream& s, const std::vector<double>& values) {
+    s.WriteInt(int(values.size()));
+    for (double v : values) s.WriteDouble(v);
+    return 0;
+}
+
+std::vector<double> readDoubleArray(TStream& s) {
+    std::vector<double> values(readCount(s, 8));
+    for (double& v : values) v = readDouble(s);
+    return values;
+}
+
+std::vector<int> readGoodsArray(TStream& s) { return goodsSized(readIntArray(s)); }
+
+std::vector<double> readGoodsDoubleArray(TStream& s) {
+    std::vector<double> values = readDoubleArray(s);
+    if (int(values.size()) == TGoods::N_GOODS) return values;
+    markLoadDamaged();
+    return std::vector<double>(TGoods::N_GOODS, 0.0);
+}
+
+void writeName(TStream& s, const std::string& name) {
+    s.WriteInt(TextLength(name));
+    s.WriteString(name);
+}
+
+std::string readName(TStream& s) { return s.ReadString(readCount(s, 1)); }
+
+// ---- references --------------------------------------------------------------------------
+
+void writeStructureRef(TStream& s, const TStructure* structure) {
+    const bool present = structure && structure->coords;
+    s.WriteInt(present ? DoubleToInt(structure->coords->x) : -1);
+    s.WriteInt(present ? DoubleToInt(structure->coords->y) : -1);
+}
+
+TStructureRef readStructureRef(TStream& s) {
+    const int x = s.ReadInt(), y = s.ReadInt();
+    return onLoadingMap(x, y) ? loadingMap()->data[x][y]->structure : nullptr;
+}
+
+void writeTileRef(TStream& s, const TTile* tile) {
+    const bool present = tile && tile->coords;
+    s.WriteInt(present ? DoubleToInt(tile->coords->x) : -1);
+    s.WriteInt(present ? DoubleToInt(tile->coords->y) : -1);
+}
+
+TTileRef readTileRef(TStream& s) {
+    const int x = s.ReadInt(), y = s.ReadInt();
+    if (onLoadingMap(x, y)) return loadingMap()->data[x][y];
+    if (x != -1 || y != -1) markLoadDamaged();
+    return nullptr;
+}
+
+void writeFactionRef(TStream& s, const TControl* control) { s.WriteInt(control ? control->faction : -1); }
+
+TControlRef readFactionRef(TStream& s) {
+    const int n = gameManager ? int(gameManager->players.size()) : 0;
+    const int i = readIntIn(s, -1, n - 1);
+    return i >= 0 ? gameManager->players[i] : nullptr;
+}
+
+void writeActionEntry(TStream& s, TAction& action) {
+    s.WriteInt(action.getId());
+    action.saveToFile(s);
+}
+
+TActionRef readActionEntry(TStream& s, const TWorkerRef& worker) {
+    TActionRef action;
+    switch (s.ReadInt()) {
+        case TAction::SPAWN: action = std::make_shared<TAction_Spawn>(); break;
+        case TAction::WALKTO: action = std::make_shared<TAction_WalkTo>(); break;
+        case TAction::PICKFRUIT: action = std::make_shared<TAction_pickFruit>(); break;
+        case TAction::PICKCROP: action = std::make_shared<TAction_pickCrop>(); break;
+        case TAction::REST: action = std::make_shared<TAction_rest>(); break;
+        case TAction::PUT: action = std::make_shared<TAction_Put>(); break;
+        case TAction::TAKE: action = std::make_shared<TAction_Take>(); break;
+        case TAction::WALKPATH: action = std::make_shared<TAction_WalkPath>(); break;
+        case TAction::BUY: action = std::make_shared<TAction_Buy>(); break;
+        default:
+            // A record of unknown length: nothing after it can be found.
+            markLoadDamaged();
+            return nullptr;
+    }
+    action->loadFromFile(s);
+    action->worker = worker;
+    return action;
+}
+
+// ---- the whole file ------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool holds(const TGameObject& o) {
+    return dynamic_cast<const T*>(&o) != nullptr;
+}
+
+template <class T>
+TStructureRef make() {
+    return std::make_shared<T>();
+}
+
+// The structure sections after the forests, in file order.
+struct Section {
+    bool (*holds)(const TGameObject&);
+    TStructureRef (*make)();
+};
+const Section kSections[] = {
+    {holds<TFruit>, make<TFruit>},           {holds<TCrop>, make<TCrop>},
+    {holds<TWarehouse>, make<TWarehouse>},   {holds<TCakeBaker>, make<TCakeBaker>},
+    {holds<TFruitPicker>, make<TFruitPicker>}, {holds<TVendor>, make<TVendor>},
+    {holds<TJuiceFactory>, make<TJuiceFactory>}, {holds<TFarm>, make<TFarm>},
+    {holds<TWindMill>, make<TWindMill>},     {holds<TTownHouse>, make<TTownHouse>},
+    {holds<TMonument>, make<TMonument>},
+};
+constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
+constexpr int kFactions = 3;
+
+// Everything of the game manager that a load replaces.
+struct GameParts {
+    TTileMapRef tilemap;
+    TWorldRef world;
+    std::vector<TControlRef> players;
+    TPlayerRef player;
+    TListRef objectList, drawList, testList;
+    PointRef scroll;
+};
+
+void swapParts(TGameManager& gm, GameParts& parts) {
+    std::swap(gm.tilemap, parts.tilemap);
+    std::swap(gm.world, parts.world);
+    std::swap(gm.players, parts.players);
+    std::swap(gm.player, parts.player);
+    std::swap(gm.objectList, parts.objectList);
+    std::swap(gm.drawList, parts.drawList);
+    std::swap(gm.testList, parts.testList);
+    std::swap(gm.scroll, parts.scroll);
+}
+
+// Objects hold the links that hold them: emptying the lists lets the game go.
+void releaseParts(GameParts& parts) {
+    for (const TListRef& list : {parts.objectList, parts.drawList, parts.testList})
+        if (list) list->Clear();
+    parts = GameParts{};
+}
+
+void writeGame(TGameManager& gm, TStream& s) {
+    const TTileMap& map = *gm.tilemap;
+    // One walk chooses what each section holds, so every count matches the records after it.
+    std::vector<TGameObjectRef> sections[kSectionCount];
+    std::vector<TWorkerRef> workers;
+    for (const TGameObjectRef& obj : Each<TGameObject>(*gm.objectList)) {
+        // Gone this frame, or a build preview.
+        if (!obj->active || obj->noUpdate) continue;
+        if (auto worker = std::dynamic_pointer_cast<TWorker>(obj)) {
+            if (!worker->house.expired()) workers.push_back(worker);
+            continue;
+        }
+        for (int i = 0; i < kSectionCount; ++i)
+            if (kSections[i].holds(*obj)) {
+                sections[i].push_back(obj);
+                break;
+            }
+    }
+
+    s.WriteInt(map.width());
+    s.WriteInt(map.height());
+    s.WriteInt(gm.scroll ? DoubleToInt(gm.scroll->x) : 0);
+    s.WriteInt(gm.scroll ? DoubleToInt(gm.scroll->y) : 0);
+    std::vector<std::shared_ptr<TForest>> forests;
+    for (int x = 0; x < map.width(); ++x)
+        for (int y = 0; y < map.height(); ++y) {
+            const TTileRef& tile = map.data[x][y];
+            tile->saveToFile(s);
+            auto street = std::dynamic_pointer_cast<TStreet>(tile->structure);
+            s.WriteInt(street ? 1 : 0);
+            if (street) street->saveToFile(s);
+            if (auto forest = std::dynamic_pointer_cast<TForest>(tile->structure)) forests.push_back(forest);
+        }
+    gm.player->saveToFile(s);
+    s.WriteInt(int(forests.size()));
+    for (const auto& forest : forests) forest->saveToFile(s);
+    for (const auto& section : sections) {
+        s.WriteInt(int(section.size()));
+        for (const TGameObjectRef& obj : section) obj->saveToFile(s);
+    }
+    s.WriteInt(int(workers.size()));
+    for (const TWorkerRef& worker : workers) worker->saveToFile(s);
+    for (int f = 0; f < kFactions; ++f) {
+        const TListRef jobs = f < int(gm.players.size()) && gm.players[f] ? gm.players[f]->jobs : nullptr;
+        s.WriteInt(jobs ? jobs->Count() : 0);
+        if (jobs)
+            for (const TJobRef& job : Each<TJob>(*jobs)) job->saveToFile(s);
+    }
+}
+
+// A structure read from the file joins the game as a placed one does.
+void place(const TStructureRef& structure) {
+    if (TTileRef tile = structure->tile.lock()) tile->placeStructure(structure);
+}
+
+// Builds the game of the file into the game manager, whose parts have been set aside; false as
+// soon as the file shows damage.
+bool readGame(TGameManager& gm, TStream& s) {
+    const int w = s.ReadInt(), h = s.ReadInt();
+    if (w <= 0 || h <= 0 || int64_t(w) * h * kTileBytes > bytesLeft(s)) return false;
+    gm.tilemap = std::make_shared<TTileMap>();
+    gm.tilemap->init(w, h);
+    gm.objectList = std::make_shared<TList>();
+    gm.drawList = std::make_shared<TList>();
+    gm.testList = std::make_shared<TList>();
+    const int scrollX = s.ReadInt(), scrollY = s.ReadInt();
+    gm.scroll = NewPoint(scrollX, scrollY);
+
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const TTileRef& tile = gm.tilemap->data[x][y];
+            tile->loadFromFile(s);
+            if (readFlag(s)) {
+                // Only the price and name are kept: the street's piece follows its neighbours.
+                TStreet read;
+                read.loadFromFile(s);
+                auto street = std::make_shared<TStreet>();
+                street->init_TStreet(tile, read.price, read.name);
+                tile->placeStructure(street);
+                TStreet::updateId3x3(gm.tilemap, x, y);
+            }
+            if (!loadIntact(s)) return false;
+        }
+
+    auto player = std::make_shared<TPlayer>();
+    player->init(gm.tilemap, 0);
+    player->loadFromFile(s);
+    // Index 1 is the town's whatever the file says.
+    if (!loadIntact(s) || (player->faction != 0 && player->faction != 2)) return false;
+    gm.player = player;
+    gm.players.assign(kFactions, nullptr);
+    gm.players[player->faction] = player;
+    auto town = std::make_shared<TTown>();
+    town->init(1000);
+    town->faction = 1;
+    gm.players[1] = town;
+    for (TControlRef& slot : gm.players)
+        if (!slot) {
+            slot = std::make_shared<TControl>();
+            slot->init_control(1000);
+        }
+    gm.world = std::make_shared<TWorld>();
+    gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
+
+    const int forests = readCount(s, kStructureBytes);
+    for (int i = 0; i < forests && loadIntact(s); ++i) {
+        auto forest = std::make_shared<TForest>();
+        forest->loadFromFile(s);
+        if (loadIntact(s)) place(forest);
+    }
+    for (const Section& section : kSections) {
+        const int n = readCount(s, kStructureBytes);
+        for (int i = 0; i < n && loadIntact(s); ++i) {
+            TStructureRef structure = section.make();
+            structure->loadFromFile(s);
+            if (!loadIntact(s)) break;
+            place(structure);
+            if (auto monument = std::dynamic_pointer_cast<TMonument>(structure)) town->monument = monument;
+        }
+    }
+    const int workers = readCount(s, kObjectBytes);
+    for (int i = 0; i < workers && loadIntact(s); ++i) {
+        auto worker = std::make_shared<TWorker>();
+        worker->loadFromFile(s);
+        // A worker whose building is not there is left out.
+        if (loadIntact(s) && !worker->house.expired()) gm.addObject(worker);
+    }
+    for (int f = 0; f < kFactions; ++f) {
+        const int n = readCount(s, kJobBytes);
+        for (int i = 0; i < n && loadIntact(s); ++i) {
+            auto job = std::make_shared<TJob>();
+            job->loadFromFile(s);
+            if (job->structure.expired()) continue;
+            // The offer leaves the list it was read into when it runs out.
+            job->faction = f;
+            gm.players[f]->jobs->AddLast(job);
+        }
+    }
+    if (!loadIntact(s)) return false;
+
+    // Each object read went to the front of its lists, so they now hold the file's order
+    // backwards. The file has it newest first, as the saved game's lists had it: turned round,
+    // the lists are those of the saved game again, and the next save writes the same file.
+    gm.objectList->Reverse();
+    gm.drawList->Reverse();
+    for (const TControlRef& control : gm.players) control->buildings->Reverse();
+    return true;
+}
+
+}  // namespace
+
+int TGameManager::saveGameToFile(const std::string& path) {
+    if (!tilemap || !player || !objectList) return 0;
+    TStreamRef s = OpenFileForWriting(path);
+    if (!s) return 0;
+    writeGame(*this, *s);
+    // A write that fails leaves the previous file as it was.
+    s->Close();
+    return 0;
+}
+
+int TGameManager::loadGameFromFile(const std::string& path) {
+    TStreamRef s = OpenFileForReading(path);
+    if (!s) return 0;
+    // The new game is built in place of the old one, which comes back whole if the file is damaged.
+    GameParts previous;
+    swapParts(*this, previous);
+    damaged = false;
+    const bool ok = readGame(*this, *s);
+    s->Close();
+    damaged = false;
+    if (!ok) {
+        GameParts partial;
+        swapParts(*this, partial);
+        releaseParts(partial);
+        swapParts(*this, previous);
+        return 0;
+    }
+    releaseParts(previous);
+    if (buildTemplates.empty()) TControl::loadBuildTemplates();
+    return 1;
+}

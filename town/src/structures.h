@@ -41,6 +41,9 @@ public:
     virtual int getType() const;
     virtual int erase();
     virtual int placementPossible(int faction, int x, int y);
+    int saveToFile(TStream& s) override;
+    // Finds its tile on the game's map by the coordinates read; does not place itself there.
+    int loadFromFile(TStream& s) override;
 };
 
 class TStreet : public TStructure {
@@ -56,6 +59,8 @@ public:
     // updateId for (x, y) and its four side neighbours: call after placing or removing anything
     // where streets may join.
     static int updateId3x3(const TTileMapRef& map, int x, int y);
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TForest : public TStructure {
@@ -67,6 +72,8 @@ public:
     int getType() const override;
     int erase() override;
     int draw(const PointRef& scroll) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TTree : public TGameObject {
@@ -78,4 +85,6 @@ public:
     TTree& init_TTree(const TTileRef& tile, const TStructureRef& structure, const PointRef& pos, int imgId,
                       int frame, double scale);
     int draw(const PointRef& scroll) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };

@@ -29,6 +29,8 @@ public:
     int placeStructure(const TStructureRef& structure);
     int eraseStructure();
     int draw(const PointRef& scroll) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TTileMap : public TObject {

@@ -15,6 +15,8 @@ using TMonumentRef = std::shared_ptr<TMonument>;
 class TMonument : public THouse {
 public:
     TMonument& init_TMonument();
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TTown : public TControl {
@@ -65,6 +67,8 @@ public:
     int draw(const PointRef& scroll) override;
     // Gives a purchase reservation still standing back to its faction, with the house.
     int erase() override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 
 private:
     // A reservation that a purchase left standing (the house was at its stock target by then) is

@@ -11,10 +11,14 @@ public:
     int update(double dt) override;
     // Takes the first offer in the faction's list that this carrier can serve.
     int newJob(const TWorkerRef& worker, int index);
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };
 
 class TVendor : public THouse {
 public:
     TVendor& init_TVendor();
     int update(double dt) override;
+    int saveToFile(TStream& s) override;
+    int loadFromFile(TStream& s) override;
 };

@@ -50,6 +50,10 @@ public:
     int addAction(const TActionRef& action);
     // No queued action and none running: the house may hand out a new trip.
     bool isIdle() const;
+    int saveToFile(TStream& s) override;
+    // Finds its house on the game's map and takes its slot among the house's workers; does not
+    // join the game.
+    int loadFromFile(TStream& s) override;
 };
 
 // Once total_timer reaches 5 s: productivity = 0.8 productivity + 0.2 work_timer / total_timer,
@@ -76,4 +80,6 @@ public:
     // Called once, when the action becomes current; hides the worker unless a kind shows it.
     virtual int setAnimation();
     virtual int getId() const;
+    virtual int saveToFile(TStream& s);
+    virtual int loadFromFile(TStream& s);
 };

@@ -3,7 +3,8 @@
 
 Usage: e2e_test.py OUT_DIR   (the build folder with tembrook, gfx/ and font/)
 The script copies the folder to a temporary one, then runs itself again inside its own
-xvfb-run to play: menu, new game, scroll, Escape to the menu, Escape to quit.
+xvfb-run to play: menu, new game, scroll, Escape to the menu, load the automatic save, Escape
+to the menu again, Escape to quit.
 """
 import os
 import shutil
@@ -221,8 +222,24 @@ def play(folder):
         fail("holding Left did not move the ground right (dx %d)" % dx)
 
     g.key("Escape")
-    # A game left with Escape is saved automatically once the save file exists in the game.
-    check_menu(g, button, autosave_expected=os.path.isfile(os.path.join(folder, "autosave.sav")))
+    # A game left with Escape is saved beside the program, and the menu offers to load it.
+    if not os.path.isfile(os.path.join(folder, "autosave.sav")):
+        fail("Escape wrote no autosave.sav")
+    check_menu(g, button, autosave_expected=True)
+
+    g.click(400, 220)  # Load Autosave
+    g.move(700, 500)
+    loaded = g.shot("loaded")
+    if ground_share(loaded) < 0.3:
+        fail("no ground after Load Autosave (%.2f painted)" % ground_share(loaded))
+    # The same map in the same view as when it was left: only figures have moved.
+    changed = sum(1 for y in range(30, H) for x in range(688) if loaded[y][x] != scrolled[y][x])
+    share = changed / float((H - 30) * 688)
+    print("loaded view differs in %.3f of the map" % share, flush=True)
+    if share > 0.1:
+        fail("the loaded game is not the one left (%.2f of the map differs)" % share)
+    g.key("Escape")
+    check_menu(g, button, autosave_expected=True)
 
     g.key("Escape")
     try:

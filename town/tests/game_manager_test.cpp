@@ -249,6 +249,7 @@ TEST_F(GameManagerTest, AutoSaveLeavesBuildModeAndErasesOnlyATemplate) {
     for (Case c : {Case{TGameManager::STATE_START, TPlayer::BUILD, 3, 0}, Case{TGameManager::STATE_GAME, TPlayer::NONE, 3, 0},
                    Case{TGameManager::STATE_GAME, TPlayer::BUILD, 3, 1}, Case{TGameManager::STATE_GAME, TPlayer::BUILD, -1, 0}}) {
         startSmallGame();
+        std::filesystem::remove("autosave.sav");
         buildTemplates.assign(N_BUILD_TEMPLATES, nullptr);
         auto templ = std::make_shared<CountingTemplate>();
         templ->init_THouse(nullptr, 100, 1, 1, "Fruit Picker", 24, TResManager::IMG_OBJ1, 1);
@@ -262,8 +263,8 @@ TEST_F(GameManagerTest, AutoSaveLeavesBuildModeAndErasesOnlyATemplate) {
             EXPECT_EQ(gameManager->player->state, TPlayer::NONE);
             EXPECT_EQ(gameManager->player->buildId, c.buildId);
         }
-        // No save format yet: nothing is written, so no load is offered.
-        EXPECT_FALSE(std::filesystem::exists("autosave.sav"));
+        // Only a running game is saved.
+        EXPECT_EQ(std::filesystem::is_regular_file("autosave.sav"), c.state == TGameManager::STATE_GAME);
     }
 }
 
@@ -318,7 +319,7 @@ TEST_F(GameManagerTest, EscapeInGameEndsItAndLeavesNothingBehind) {
     EXPECT_TRUE(gm.players.empty());
     EXPECT_EQ(gm.objectList->Count() + gm.drawList->Count() + gm.testList->Count(), 0);
     for (size_t i = 0; i < game.size(); ++i) EXPECT_TRUE(game[i].expired()) << "object " << i;
-    EXPECT_FALSE(std::filesystem::exists("autosave.sav"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("autosave.sav"));
 }
 
 TEST_F(GameManagerTest, EndingAGameKeepsThePreviewTemplateWhole) {

@@ -1,0 +1,68 @@
+#pragma once
+// The pieces every save record is made of: arrays and names with their lengths, and the forms in
+// which a record refers to other objects (tile coordinates, faction indexes).
+//
+// A save file has no length, version or checksum, so the readers check what they read as they go:
+// a value that no saved game can hold (a length beyond the end of the file, a tile off the map, an
+// unknown action) marks the load damaged, and the load is then refused as a whole.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+
+class TAction;
+class TControl;
+class TStructure;
+class TTile;
+class TTileMap;
+class TWorker;
+
+int writeIntArray(TStream& s, const std::vector<int>& values);
+std::vector<int> readIntArray(TStream& s);
+int writeDoubleArray(TStream& s, const std::vector<double>& values);
+std::vector<double> readDoubleArray(TStream& s);
+// An array of one entry per good.
+std::vector<int> readGoodsArray(TStream& s);
+std::vector<double> readGoodsDoubleArray(TStream& s);
+// The number of characters, then one byte each.
+void writeName(TStream& s, const std::string& name);
+std::string readName(TStream& s);
+
+// Damaged unless finite: no field of the game holds an infinity or NaN.
+double readDouble(TStream& s);
+// A number of items still to come in the file, each at least `bytesEach` long; a count that is
+// negative or larger than the rest of the file is damage and reads as 0.
+int readCount(TStream& s, int bytesEach);
+// Damaged unless lo <= value <= hi.
+int readIntIn(TStream& s, int lo, int hi);
+int readGoodsId(TStream& s);
+
+// Structure references: the tile the structure stands on, (-1, -1) for none. Reading gives the
+// structure on that tile when it is of the expected class, else none; a pair off the map is no
+// damage, it names nothing.
+void writeStructureRef(TStream& s, const TStructure* structure);
+std::shared_ptr<TStructure> readStructureRef(TStream& s);
+template <class T>
+std::shared_ptr<T> readStructureRef(TStream& s) {
+    return std::dynamic_pointer_cast<T>(readStructureRef(s));
+}
+// Tile references: a tile's coordinates, (-1, -1) for none; any other pair off the map is damage.
+void writeTileRef(TStream& s, const TTile* tile);
+std::shared_ptr<TTile> readTileRef(TStream& s);
+// Faction references: the index in the game's factions, -1 for none.
+void writeFactionRef(TStream& s, const TControl* control);
+std::shared_ptr<TControl> readFactionRef(TStream& s);
+// An action entry: the action's id, then its record. Reading makes the action of that kind for the
+// worker, or none (and marks the load damaged) for an unknown id.
+void writeActionEntry(TStream& s, TAction& action);
+std::shared_ptr<TAction> readActionEntry(TStream& s, const std::shared_ptr<TWorker>& worker);
+// A presence flag: 1 and the item follows, 0 and nothing does.
+int readFlag(TStream& s);
+
+// The map that a load is rebuilding: the game manager's, which the load has replaced first.
+const TTileMap* loadingMap();
+
+void markLoadDamaged();
+// Neither damaged nor short of bytes so far.
+bool loadIntact(const TStream& s);

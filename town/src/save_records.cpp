@@ -1,0 +1,640 @@
+// The save record of every stored class: its base class's record, then its own fields in a fixed
+// order. Objects are referred to by the tile they stand on or by a faction's index, and reading
+// finds them again on the map and among the factions that the load has rebuilt.
+#include "actions.h"
+#include "factories.h"
+#include "game_manager.h"
+#include "harvesting.h"
+#include "jobs.h"
+#include "plantations.h"
+#include "platform/numbers.h"
+#include "player.h"
+#include "save_file.h"
+#include "structures.h"
+#include "tile_map.h"
+#include "town.h"
+#include "warehouses.h"
+#include "workers.h"
+
+namespace {
+
+// Far above any building of the game, which has at most five.
+constexpr int kMaxWorkerSlots = 64;
+constexpr int kTreeBytes = 32;
+constexpr int kTileRefBytes = 8;
+constexpr int kActionEntryBytes = 8;
+
+// Trees come back made anew for their forest or plantation, at the places they were read with.
+std::vector<TTreeRef> readTrees(TStream& s, TStructure& owner) {
+    std::vector<TTreeRef> trees(readCount(s, kTreeBytes));
+    const auto self = std::static_pointer_cast<TStructure>(owner.shared_from_this());
+    for (TTreeRef& tree : trees) {
+        TTree read;
+        read.loadFromFile(s);
+        tree = std::make_shared<TTree>();
+        tree->init_TTree(owner.tile.lock(), self, read.pos, read.imgId, read.frame, read.scale);
+    }
+    return trees;
+}
+
+void writeTrees(TStream& s, const std::vector<TTreeRef>& trees) {
+    s.WriteInt(int(trees.size()));
+    for (const TTreeRef& tree : trees) tree->saveToFile(s);
+}
+
+// A harvester's target per worker slot: a presence flag and the field's tile.
+template <class Field>
+void writeSlots(TStream& s, const std::vector<std::shared_ptr<Field>>& slots) {
+    s.WriteInt(int(slots.size()));
+    for (const auto& field : slots) {
+        s.WriteInt(field ? 1 : 0);
+        if (field) writeStructureRef(s, field.get());
+    }
+}
+
+// The game keeps one target slot per worker slot, and the update walks both together.
+template <class Field>
+std::vector<std::shared_ptr<Field>> readSlots(TStream& s, size_t workerSlots) {
+    std::vector<std::shared_ptr<Field>> slots(workerSlots);
+    if (size_t(readCount(s, 4)) != workerSlots) {
+        markLoadDamaged();
+        return slots;
+    }
+    for (auto& field : slots)
+        if (readFlag(s)) field = readStructureRef<Field>(s);
+    return slots;
+}
+
+// What a load or unload works on: the building and its goods, which for a warehouse are its
+// faction's storage.
+THouseRef readGoodsHolder(TStream& s, std::weak_ptr<std::vector<int>>& goods) {
+    THouseRef house = readStructureRef<THouse>(s);
+    if (auto warehouse = std::dynamic_pointer_cast<TWarehouse>(house))
+        goods = storageOf(controlOf(warehouse->faction));
+    else
+        goods = goodsOf(house);
+    return house;
+}
+
+void writePoint(TStream& s, const PointRef& p) {
+    s.WriteDouble(p ? p->x : 0.0);
+    s.WriteDouble(p ? p->y : 0.0);
+}
+
+PointRef readPoint(TStream& s) {
+    const double x = readDouble(s);
+    const double y = readDouble(s);
+    return NewPoint(x, y);
+}
+
+}  // namespace
+
+// ---- map objects ---------------------------------------------------------------------------
+
+int TGameObject::saveToFile(TStream& s) {
+    writePoint(s, pos);
+    s.WriteInt(imgId);
+    s.WriteInt(frame);
+    return 0;
+}
+
+int TGameObject::loadFromFile(TStream& s) {
+    PointRef p = readPoint(s);
+    const int img = s.ReadInt();
+    const int fr = s.ReadInt();
+    TGameObject::init(p, img, fr);
+    return 0;
+}
+
+int TTile::saveToFile(TStream& s) {
+    TGameObject::saveToFile(s);
+    s.WriteInt(collision);
+    s.WriteInt(faction);
+    return 0;
+}
+
+int TTile::loadFromFile(TStream& s) {
+    TGameObject::loadFromFile(s);
+    collision = s.ReadInt();
+    faction = s.ReadInt();
+    return 0;
+}
+
+int TTree::saveToFile(TStream& s) {
+    TGameObject::saveToFile(s);
+    s.WriteDouble(scale);
+    return 0;
+}
+
+int TTree::loadFromFile(TStream& s) {
+    TGameObject::loadFromFile(s);
+    scale = readDouble(s);
+    return 0;
+}
+
+int TStructure::saveToFile(TStream& s) {
+    TGameObject::saveToFile(s);
+    s.WriteInt(faction);
+    s.WriteInt(coords ? DoubleToInt(coords->x) : 0);
+    s.WriteInt(coords ? DoubleToInt(coords->y) : 0);
+    s.WriteInt(dx);
+    s.WriteInt(dy);
+    s.WriteInt(price);
+    writeName(s, name);
+    return 0;
+}
+
+int TStructure::loadFromFile(TStream& s) {
+    TGameObject::loadFromFile(s);
+    faction = s.ReadInt();
+    const int x = s.ReadInt();
+    const int y = s.ReadInt();
+    const TTileMap* map = loadingMap();
+    if (map && TTileMap::onTileMap(*map->dimension, x, y)) {
+        tile = map->data[x][y];
+        coords = map->data[x][y]->coords;
+    } else {
+        // Every structure of a saved game stands on a tile.
+        markLoadDamaged();
+        tile.reset();
+        coords = NewPoint(0, 0);
+    }
+    // A footprint reaching past the map would make the placement test count past the int range.
+    dx = readIntIn(s, 1, map ? map->width() : 1);
+    dy = readIntIn(s, 1, map ? map->height() : 1);
+    price = s.ReadInt();
+    name = readName(s);
+    return 0;
+}
+
+int TStreet::saveToFile(TStream& s) {
+    TStructure::saveToFile(s);
+    s.WriteInt(streetId);
+    return 0;
+}
+
+int TStreet::loadFromFile(TStream& s) {
+    TStructure::loadFromFile(s);
+    streetId = s.ReadInt();
+    return 0;
+}
+
+int TForest::saveToFile(TStream& s) {
+    TStructure::saveToFile(s);
+    writeTrees(s, trees);
+    return 0;
+}
+
+int TForest::loadFromFile(TStream& s) {
+    TStructure::loadFromFile(s);
+    trees = readTrees(s, *this);
+    return 0;
+}
+
+int TFruit::saveToFile(TStream& s) {
+    TStructure::saveToFile(s);
+    writeTrees(s, fruits);
+    s.WriteInt(fruitId);
+    s.WriteInt(state);
+    s.WriteDouble(rate);
+    s.WriteDouble(amount);
+    s.WriteDouble(timer);
+    s.WriteDouble(scale);
+    return 0;
+}
+
+int TFruit::loadFromFile(TStream& s) {
+    TStructure::loadFromFile(s);
+    fruits = readTrees(s, *this);
+    fruitId = s.ReadInt();
+    state = s.ReadInt();
+    rate = readDouble(s);
+    amount = readDouble(s);
+    timer = readDouble(s);
+    scale = readDouble(s);
+    return 0;
+}
+
+int TCrop::saveToFile(TStream& s) {
+    TStructure::saveToFile(s);
+    s.WriteInt(fruitId);
+    s.WriteInt(state);
+    s.WriteDouble(rate);
+    s.WriteDouble(amount);
+    s.WriteDouble(timer);
+    return 0;
+}
+
+int TCrop::loadFromFile(TStream& s) {
+    TStructure::loadFromFile(s);
+    fruitId = s.ReadInt();
+    state = s.ReadInt();
+    rate = readDouble(s);
+    amount = readDouble(s);
+    timer = readDouble(s);
+    return 0;
+}
+
+// ---- buildings -----------------------------------------------------------------------------
+
+int THouse::saveToFile(TStream& s) {
+    TStructure::saveToFile(s);
+    writeIntArray(s, goods);
+    writeIntArray(s, reserved);
+    s.WriteInt(amount);
+    s.WriteInt(areaRange);
+    s.WriteInt(direction);
+    s.WriteDouble(productivity);
+    s.WriteInt(int(workers.size()));
+    return 0;
+}
+
+int THouse::loadFromFile(TStream& s) {
+    TStructure::loadFromFile(s);
+    goods = readGoodsArray(s);
+    reserved = readGoodsArray(s);
+    amount = s.ReadInt();
+    // The searches walk the square of this range tile by tile; no range needs more than the map.
+    const TTileMap* map = loadingMap();
+    areaRange = readIntIn(s, 0, map ? map->width() + map->height() : 0);
+    direction = s.ReadInt();
+    productivity = readDouble(s);
+    workers.assign(readIntIn(s, 0, kMaxWorkerSlots), nullptr);
+    return 0;
+}
+
+int TWarehouse::saveToFile(TStream& s) { return THouse::saveToFile(s); }
+
+int TWarehouse::loadFromFile(TStream& s) { return THouse::loadFromFile(s); }
+
+int TVendor::saveToFile(TStream& s) { return THouse::saveToFile(s); }
+
+int TVendor::loadFromFile(TStream& s) { return THouse::loadFromFile(s); }
+
+int TMonument::saveToFile(TStream& s) { return THouse::saveToFile(s); }
+
+int TMonument::loadFromFile(TStream& s) { return THouse::loadFromFile(s); }
+
+int TFruitPicker::saveToFile(TStream& s) {
+    THouse::saveToFile(s);
+    writeSlots(s, currentJobs);
+    return 0;
+}
+
+int TFruitPicker::loadFromFile(TStream& s) {
+    THouse::loadFromFile(s);
+    currentJobs = readSlots<TFruit>(s, workers.size());
+    return 0;
+}
+
+int TFarm::saveToFile(TStream& s) {
+    THouse::saveToFile(s);
+    writeSlots(s, currentJobs);
+    return 0;
+}
+
+int TFarm::loadFromFile(TStream& s) {
+    THouse::loadFromFile(s);
+    currentJobs = readSlots<TCrop>(s, workers.size());
+    return 0;
+}
+
+int TTwoInputFactory::saveToFile(TStream& s) {
+    THouse::saveToFile(s);
+    s.WriteInt(rate);
+    s.WriteDouble(timer);
+    s.WriteDouble(cooldown);
+    s.WriteDouble(work_timer);
+    s.WriteDouble(total_timer);
+    return 0;
+}
+
+int TTwoInputFactory::loadFromFile(TStream& s) {
+    THouse::loadFromFile(s);
+    rate = s.ReadInt();
+    timer = readDouble(s);
+    cooldown = readDouble(s);
+    work_timer = readDouble(s);
+    total_timer = readDouble(s);
+    return 0;
+}
+
+int TWindMill::saveToFile(TStream& s) {
+    THouse::saveToFile(s);
+    s.WriteInt(rate);
+    s.WriteDouble(timer);
+    s.WriteDouble(cooldown);
+    s.WriteInt(animFrame);
+    s.WriteDouble(animTimer);
+    s.WriteDouble(animDuration);
+    s.WriteDouble(work_timer);
+    s.WriteDouble(total_timer);
+    return 0;
+}
+
+int TWindMill::loadFromFile(TStream& s) {
+    THouse::loadFromFile(s);
+    rate = s.ReadInt();
+    timer = readDouble(s);
+    cooldown = readDouble(s);
+    animFrame = s.ReadInt();
+    animTimer = readDouble(s);
+    animDuration = readDouble(s);
+    work_timer = readDouble(s);
+    total_timer = readDouble(s);
+    return 0;
+}
+
+int TTownHouse::saveToFile(TStream& s) {
+    THouse::saveToFile(s);
+    s.WriteInt(level);
+    s.WriteInt(maxLevel);
+    writeDoubleArray(s, rates);
+    writeDoubleArray(s, timers);
+    s.WriteDouble(residents);
+    s.WriteInt(maxResidents);
+    writeDoubleArray(s, happyness);
+    writeIntArray(s, reserved);
+    writeIntArray(s, expands);
+    s.WriteInt(nExpands);
+    s.WriteDouble(buy_timer);
+    return 0;
+}
+
+int TTownHouse::loadFromFile(TStream& s) {
+    THouse::loadFromFile(s);
+    level = s.ReadInt();
+    maxLevel = s.ReadInt();
+    rates = readGoodsDoubleArray(s);
+    timers = readGoodsDoubleArray(s);
+    residents = readDouble(s);
+    maxResidents = s.ReadInt();
+    happyness = readGoodsDoubleArray(s);
+    reserved = readGoodsArray(s);
+    expands = readIntArray(s);
+    // Each entry names one of the four directions; the count says how many are left to try.
+    for (int& direction : expands)
+        if (direction < 0 || direction > 3) {
+            markLoadDamaged();
+            direction = 0;
+        }
+    nExpands = readIntIn(s, 0, int(expands.size()));
+    buy_timer = readDouble(s);
+    // Vendors are the player's alone, so a purchase reservation still standing is held in the
+    // player's storage.
+    reservedFaction = gameManager && gameManager->player ? gameManager->player->faction : -1;
+    return 0;
+}
+
+// ---- the player's faction ------------------------------------------------------------------
+
+int TPlayer::saveToFile(TStream& s) {
+    writeIntArray(s, storage);
+    writeIntArray(s, reserved);
+    s.WriteInt(gold);
+    s.WriteInt(faction);
+    return 0;
+}
+
+int TPlayer::loadFromFile(TStream& s) {
+    storage = readGoodsArray(s);
+    reserved = readGoodsArray(s);
+    gold = s.ReadInt();
+    faction = s.ReadInt();
+    return 0;
+}
+
+// ---- workers and their actions ---------------------------------------------------------------
+
+int TWorker::saveToFile(TStream& s) {
+    TGameObject::saveToFile(s);
+    const THouseRef home = house.lock();
+    writeStructureRef(s, home.get());
+    s.WriteInt(state);
+    s.WriteDouble(v);
+    s.WriteInt(currentAction ? 1 : 0);
+    if (currentAction) writeActionEntry(s, *currentAction);
+    s.WriteInt(actionQueue ? actionQueue->Count() : 0);
+    if (actionQueue)
+        for (const TActionRef& action : Each<TAction>(*actionQueue)) writeActionEntry(s, *action);
+    s.WriteInt(job ? 1 : 0);
+    if (job) job->saveToFile(s);
+    s.WriteInt(carryAmount);
+    s.WriteInt(carryId);
+    s.WriteInt(maxCarry);
+    s.WriteInt(direction);
+    s.WriteDouble(animTimer);
+    s.WriteDouble(animDuration);
+    s.WriteInt(dFrame);
+    s.WriteInt(nFrames);
+    s.WriteInt(gender);
+    s.WriteDouble(productivity);
+    s.WriteDouble(work_timer);
+    s.WriteDouble(total_timer);
+    int slot = -1;
+    if (home)
+        for (int i = 0; i < int(home->workers.size()) && slot < 0; ++i)
+            if (home->workers[i].get() == this) slot = i;
+    s.WriteInt(slot);
+    return 0;
+}
+
+int TWorker::loadFromFile(TStream& s) {
+    TGameObject::loadFromFile(s);
+    const auto self = std::static_pointer_cast<TWorker>(shared_from_this());
+    const THouseRef home = readStructureRef<THouse>(s);
+    house = home;
+    state = s.ReadInt();
+    v = readDouble(s);
+    currentAction = readFlag(s) ? readActionEntry(s, self) : nullptr;
+    actionQueue = std::make_shared<TList>();
+    const int queued = readCount(s, kActionEntryBytes);
+    for (int i = 0; i < queued && loadIntact(s); ++i)
+        if (TActionRef action = readActionEntry(s, self)) action->_link = actionQueue->AddLast(action);
+    job = nullptr;
+    if (readFlag(s)) {
+        job = std::make_shared<TJob>();
+        job->loadFromFile(s);
+    }
+    carryAmount = s.ReadInt();
+    carryId = s.ReadInt();
+    maxCarry = s.ReadInt();
+    direction = s.ReadInt();
+    animTimer = readDouble(s);
+    animDuration = readDouble(s);
+    dFrame = s.ReadInt();
+    nFrames = s.ReadInt();
+    gender = s.ReadInt();
+    productivity = readDouble(s);
+    work_timer = readDouble(s);
+    total_timer = readDouble(s);
+    const int slot = s.ReadInt();
+    if (home && slot != -1) {
+        if (slot >= 0 && slot < int(home->workers.size()))
+            home->workers[slot] = self;
+        else
+            markLoadDamaged();
+    }
+    return 0;
+}
+
+int TAction::saveToFile(TStream& s) {
+    s.WriteInt(finished);
+    return 0;
+}
+
+int TAction::loadFromFile(TStream& s) {
+    finished = s.ReadInt();
+    return 0;
+}
+
+int TAction_Spawn::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writePoint(s, location);
+    return 0;
+}
+
+int TAction_Spawn::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    location = readPoint(s);
+    return 0;
+}
+
+int TAction_WalkTo::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writePoint(s, moveTarget);
+    return 0;
+}
+
+int TAction_WalkTo::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    moveTarget = readPoint(s);
+    return 0;
+}
+
+int TAction_pickFruit::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeStructureRef(s, fruit.get());
+    s.WriteDouble(duration);
+    return 0;
+}
+
+int TAction_pickFruit::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    fruit = readStructureRef<TFruit>(s);
+    duration = readDouble(s);
+    return 0;
+}
+
+int TAction_pickCrop::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeStructureRef(s, crop.get());
+    s.WriteDouble(duration);
+    return 0;
+}
+
+int TAction_pickCrop::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    crop = readStructureRef<TCrop>(s);
+    duration = readDouble(s);
+    return 0;
+}
+
+int TAction_rest::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    s.WriteDouble(duration);
+    return 0;
+}
+
+int TAction_rest::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    duration = readDouble(s);
+    return 0;
+}
+
+int TAction_Put::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeStructureRef(s, house.lock().get());
+    return 0;
+}
+
+int TAction_Put::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    const THouseRef h = readGoodsHolder(s, goods);
+    house = h;
+    faction = h ? h->faction : -1;
+    return 0;
+}
+
+int TAction_Take::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeStructureRef(s, house.lock().get());
+    s.WriteInt(fruitId);
+    return 0;
+}
+
+int TAction_Take::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    house = readGoodsHolder(s, goods);
+    fruitId = s.ReadInt();
+    return 0;
+}
+
+int TAction_WalkPath::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeTileRef(s, targetTile.lock().get());
+    writePoint(s, moveTarget);
+    s.WriteInt(int(path.size()));
+    for (const auto& tile : path) writeTileRef(s, tile.lock().get());
+    return 0;
+}
+
+int TAction_WalkPath::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    const TTileRef target = readTileRef(s);
+    targetTile = target;
+    PointRef p = readPoint(s);
+    // A walk that has no tile left to head for ends at once, as it did before the save.
+    moveTarget = target ? p : nullptr;
+    path.clear();
+    const int n = readCount(s, kTileRefBytes);
+    for (int i = 0; i < n; ++i) path.push_back(readTileRef(s));
+    return 0;
+}
+
+int TAction_Buy::saveToFile(TStream& s) {
+    TAction::saveToFile(s);
+    writeFactionRef(s, control.lock().get());
+    writeStructureRef(s, townhouse.lock().get());
+    s.WriteDouble(duration);
+    return 0;
+}
+
+int TAction_Buy::loadFromFile(TStream& s) {
+    TAction::loadFromFile(s);
+    control = readFactionRef(s);
+    townhouse = readStructureRef<TTownHouse>(s);
+    duration = readDouble(s);
+    invisible = 0;
+    return 0;
+}
+
+// ---- job offers ------------------------------------------------------------------------------
+
+int TJob::saveToFile(TStream& s) {
+    writeStructureRef(s, structure.lock().get());
+    s.WriteInt(amount);
+    s.WriteInt(id);
+    s.WriteDouble(lifetime);
+    return 0;
+}
+
+int TJob::loadFromFile(TStream& s) {
+    const THouseRef building = readStructureRef<THouse>(s);
+    structure = building;
+    amount = s.ReadInt();
+    id = readGoodsId(s);
+    lifetime = readDouble(s);
+    faction = building ? building->faction : 0;
+    return 0;
+}

@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "economy_fixture.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/numbers.h"
+#include "platform/random.h"
+#include "platform/stream.h"
+#include "save_file.h"
+#include "side_panel.h"
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint64_t littleEndian(const std::string& b, size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(b.at(at + i));
+    return v;
+}
+
+int intAt(const std::string& b, size_t at) { return int32_t(uint32_t(littleEndian(b, at, 4))); }
+
+std::vector<int> intsAt(const std::string& b, size_t at, int n) {
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i) v.push_back(intAt(b, at + 4 * i));
+    return v;
+}
+
+double doubleAt(const std::string& b, size_t at) {
+    uint64_t bits = littleEndian(b, at, 8);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+void putInt(std::string& b, size_t at, int v) {
+    for (int i = 0; i < 4; ++i) b.at(at + i) = char((uint32_t(v) >> (8 * i)) & 0xff);
+}
+
+// The record that one object writes.
+template <class T>
+std::string recordOf(T& object) {
+    TStreamRef s = OpenFileForWriting("record.bin");
+    object.saveToFile(*s);
+    s->Close();
+    return bytesOf("record.bin");
+}
+
+}  // namespace
+
+class SaveFileTest : public EconomyTest {
+protected:
+    static void frame(double dt = 0.016) {
+        sampleInput();
+        gameManager->update(dt);
+    }
+    static void click(int x, int y) {
+        headless::Click(x, y);
+        frame();
+    }
+
+    // What a manager in the menu holds once a game has ended.
+    struct MenuState {
+        TTileMapRef tilemap;
+        TPlayerRef player;
+        size_t players;
+        PointRef scroll;
+        int objects, drawn, state, speed;
+    };
+    static MenuState menuState() {
+        TGameManager& g = gm();
+        return {g.tilemap, g.player, g.players.size(), g.scroll, g.objectList->Count(), g.drawList->Count(), g.state,
+                g.speed};
+    }
+    static void expectUnchanged(const MenuState& before, const std::string& what) {
+        MenuState now = menuState();
+        EXPECT_EQ(now.tilemap, before.tilemap) << what;
+        EXPECT_EQ(now.player, before.player) << what;
+        EXPECT_EQ(now.players, before.players) << what;
+        EXPECT_EQ(now.scroll, before.scroll) << what;
+        EXPECT_EQ(now.objects, before.objects) << what;
+        EXPECT_EQ(now.drawn, before.drawn) << what;
+        EXPECT_EQ(now.state, before.state) << what;
+        EXPECT_EQ(now.speed, before.speed) << what;
+    }
+
+    // A generated world at work: the player's start with production buildings, their plantations
+    // and fields, a street to the warehouse and goods in stock, played for a while.
+    static void busyWorld() {
+        makeManager();
+        SeedRandom(5);
+        gm().newGame();
+        gm().state = TGameManager::STATE_GAME;
+        std::shared_ptr<TWarehouse> start;
+        for (const auto& w : Each<TWarehouse>(*player()->buildings)) start = w;
+        ASSERT_TRUE(start);
+        const int sx = DoubleToInt(start->coords->x), sy = DoubleToInt(start->coords->y);
+        const int ix = sx < 30 ? 1 : -1, iy = sy < 30 ? 1 : -1;  // toward the middle of the map
+        auto at = [&](int i, int j) { return std::pair<int, int>{sx + i * ix, sy + j * iy}; };
+        for (int i = 0; i <= 6; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                auto [x, y] = at(i, j);
+                tile(x, y)->eraseStructure();
+                tile(x, y)->collision = 0;
+                tile(x, y)->frame = 0;
+                tile(x, y)->faction = 2;
+            }
+        for (int i = 0; i <= 6; ++i) street(at(i, 1).first, at(i, 1).second);
+        for (int i = -1; i <= 7; ++i)
+            for (int j = 0; j <= 5; ++j) TStreet::updateId3x3(gm().tilemap, at(i, j).first, at(i, j).second);
+        picker(at(0, 2).first, at(0, 2).second);
+        farm(at(1, 2).first, at(1, 2).second);
+        mill(at(2, 2).first, at(2, 2).second);
+        baker(at(3, 2).first, at(3, 2).second);
+        juiceFactory(at(4, 2).first, at(4, 2).second);
+        warehouse(at(6, 2).first, at(6, 2).second);
+        const int fruits[3] = {TGoods::GOODS_BERRIES, TGoods::GOODS_APPLES, TGoods::GOODS_CHERRIES};
+        for (int i = 0; i < 3; ++i) plantation(at(i, 3).first, at(i, 3).second, fruits[i], 1.0)->name = "Cherry Tree";
+        for (int i = 0; i < 3; ++i) field(at(i, 4).first, at(i, 4).second, 1.0);
+        for (int id = 0; id < TGoods::N_GOODS; ++id) player()->storage[id] = 8;
+        // Played until something of every kind is under way at once.
+        ASSERT_TRUE(runUntil(
+            [] {
+                int walking = 0, fetching = 0, buying = 0, carrying = 0;
+                for (const auto& w : Each<TWorker>(*gm().objectList)) {
+                    walking += std::dynamic_pointer_cast<TAction_WalkPath>(w->currentAction) != nullptr;
+                    fetching += w->job != nullptr;
+                    for (const auto& a : Each<TAction_Buy>(*w->actionQueue)) buying += a != nullptr;
+                    carrying += w->carryAmount > 0;
+                }
+                return walking && fetching && buying && carrying && !player()->jobs->IsEmpty();
+            },
+            600, 0.1));
+    }
+};
+
+TEST_F(SaveFileTest, APlainMapWritesItsHeaderTilesAndEmptySections) {
+    buildSmallGame(2, 3);
+    gm().scroll = NewPoint(-12, 40);
+    tile(1, 2)->frame = 5;
+    tile(1, 2)->collision = 1;
+    tile(1, 2)->faction = 2;
+    player()->storage[3] = 7;
+    player()->gold = 900;
+    gm().saveGameToFile("quicksave.sav");
+    const std::string b = bytesOf("quicksave.sav");
+
+    const size_t tiles = 16, playerAt = tiles + 6 * 36, countsAt = playerAt + 88;
+    ASSERT_EQ(b.size(), countsAt + 4 + 11 * 4 + 4 + 3 * 4);
+    EXPECT_EQ(intsAt(b, 0, 4), (std::vector<int>{2, 3, -12, 40}));
+    const size_t t = tiles + 5 * 36;  // (1, 2): x in the outer loop
+    EXPECT_EQ(doubleAt(b, t), -16.0);
+    EXPECT_EQ(doubleAt(b, t + 8), 24.0);
+    EXPECT_EQ(intsAt(b, t + 16, 5), (std::vector<int>{TResManager::IMG_TERRAIN, 5, 1, 2, 0}));
+    EXPECT_EQ(intsAt(b, playerAt, 5), (std::vector<int>{9, 0, 0, 0, 7}));
+    EXPECT_EQ(intAt(b, playerAt + 40), 9);
+    EXPECT_EQ(intsAt(b, playerAt + 80, 2), (std::vector<int>{900, 2}));
+    for (size_t at = countsAt; at < b.size(); at += 4) EXPECT_EQ(intAt(b, at), 0) << at;
+
+    // A street adds its record after the flag 1; its piece joins the map's edge on the left.
+    street(0, 1);
+    TStreet::updateId3x3(gm().tilemap, 0, 1);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string s = bytesOf("quicksave.sav");
+    const size_t flag = tiles + 36 + 32, rec = flag + 4;
+    ASSERT_EQ(s.size(), b.size() + 62);
+    EXPECT_EQ(intAt(s, flag), 1);
+    EXPECT_EQ(doubleAt(s, rec), -16.0);
+    EXPECT_EQ(doubleAt(s, rec + 8), 8.0);
+    EXPECT_EQ(intsAt(s, rec + 16, 9), (std::vector<int>{TResManager::IMG_TERRAIN, 3, 0, 0, 1, 1, 1, 5, 6}));
+    EXPECT_EQ(s.substr(rec + 52, 6), "Street");
+    EXPECT_EQ(intAt(s, rec + 58), 8);
+    EXPECT_EQ(intAt(s, rec + 62), 0);  // the next tile's record
+}
+
+TEST_F(SaveFileTest, RecordsWriteNamesReferencesFlagsAndOffers) {
+    // A name is its length, then one byte per character.
+    auto cherry = plantation(2, 5, TGoods::GOODS_CHERRIES, 0.5);
+    cherry->name = "Cherry Tree";
+    std::string r = recordOf(*cherry);
+    EXPECT_EQ(intAt(r, 24), 0);  // faction of the tile
+    EXPECT_EQ(intsAt(r, 28, 6), (std::vector<int>{2, 5, 1, 1, 5, 11}));
+    EXPECT_EQ(r.substr(52, 11), "Cherry Tree");
+    EXPECT_EQ(intAt(r, 63), int(cherry->fruits.size()));
+    EXPECT_EQ(r.size(), 63 + 4 + 32 * cherry->fruits.size() + 4 + 4 + 4 * 8);
+
+    // An offer: the offering building's tile, the amount, the good and the time left.
+    auto p = picker(3, 4);
+    auto job = std::make_shared<TJob>();
+    job->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    r = recordOf(*job);
+    ASSERT_EQ(r.size(), 24u);
+    EXPECT_EQ(intsAt(r, 0, 4), (std::vector<int>{3, 4, 5, TGoods::GOODS_APPLES}));
+    EXPECT_EQ(doubleAt(r, 16), 7.5);
+
+    // A worker with nothing to do writes 0 for its action, queue and job; then its house's slot.
+    TWorker& idle = *p->workers[1];
+    r = recordOf(idle);
+    ASSERT_EQ(r.size(), 128u);
+    EXPECT_EQ(intsAt(r, 24, 2), (std::vector<int>{3, 4}));
+    EXPECT_EQ(intsAt(r, 44, 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(intAt(r, 124), 1);
+    EXPECT_EQ(intsAt(recordOf(*looseWorker()), 24, 2), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(intAt(recordOf(*looseWorker()), 124), -1);
+
+    // A running action and a queue: id then record, the current one first; a job after them.
+    TWorker& busy = *p->workers[0];
+    queueAction<TAction_rest>(p->workers[0], 2.5);
+    busy.currentAction = std::dynamic_pointer_cast<TAction>(busy.actionQueue->RemoveFirst());
+    queueAction<TAction_Put>(p->workers[0], goodsOf(p), p);
+    busy.job = job;
+    r = recordOf(busy);
+    EXPECT_EQ(intsAt(r, 44, 3), (std::vector<int>{1, TAction::REST, 0}));
+    EXPECT_EQ(doubleAt(r, 56), 2.5);
+    EXPECT_EQ(intsAt(r, 64, 6), (std::vector<int>{1, TAction::PUT, 0, 3, 4, 1}));
+    EXPECT_EQ(r.substr(88, 24), recordOf(*job));
+    EXPECT_EQ(intAt(r, int(r.size()) - 4), 0);
+}
+
+TEST_F(SaveFileTest, ArraysAndNamesReadBackAsWritten) {
+    {
+        TStreamRef s = OpenFileForWriting("arrays.bin");
+        writeIntArray(*s, {});
+        writeDoubleArray(*s, {});
+        writeIntArray(*s, {3, -1});
+        writeDoubleArray(*s, {0.25});
+        writeName(*s, "Cherry Tree");
+        s->Close();
+    }
+    EXPECT_EQ(bytesOf("arrays.bin").size(), 4 + 4 + 12 + 12 + 15u);
+    TStreamRef s = OpenFileForReading("arrays.bin");
+    EXPECT_TRUE(readIntArray(*s).empty());
+    EXPECT_TRUE(readDoubleArray(*s).empty());
+    EXPECT_EQ(readIntArray(*s), (std::vector<int>{3, -1}));
+    EXPECT_EQ(readDoubleArray(*s), (std::vector<double>{0.25}));
+    EXPECT_EQ(readName(*s), "Cherry Tree");
+    EXPECT_TRUE(loadIntact(*s));
+}
+
+TEST_F(SaveFileTest, ALoadedGameSavesTheSameFileAndPlaysOn) {
+    busyWorld();
+    gm().scroll = NewPoint(-40, 12);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string saved = bytesOf("quicksave.sav");
+    const int gold = player()->gold;
+    gm().endGame();
+
+    ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    EXPECT_EQ(gm().state, TGameManager::STATE_START);  // the menu switches
+    gm().state = TGameManager::STATE_GAME;
+    gm().saveGameToFile("autosave.sav");
+    const std::string again = bytesOf("autosave.sav");
+    ASSERT_EQ(again.size(), saved.size());
+    EXPECT_TRUE(again == saved) << "first difference at byte "
+                                << std::mismatch(saved.begin(), saved.end(), again.begin()).first - saved.begin();
+
+    // What the file does not hold comes new.
+    TGameManager& g = gm();
+    EXPECT_EQ(g.players[2], g.player);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TTown>(g.players[1]));
+    EXPECT_EQ(g.players[1]->gold, 1000);
+    EXPECT_EQ(g.players[0]->gold, 1000);
+    EXPECT_EQ(g.player->gold, gold);
+    EXPECT_EQ(g.player->state, TPlayer::NONE);
+    EXPECT_EQ(g.speed, 1);
+    EXPECT_EQ(g.scroll->x, -40);
+    // Every building has its workers back in their slots and in the game, and unloads land in
+    // the stock they were aimed at: a warehouse's in the faction's storage.
+    int unloads = 0;
+    for (int f = 0; f < 3; ++f)
+        for (const auto& h : Each<THouse>(*g.players[f]->buildings))
+            for (const TWorkerRef& w : h->workers) {
+                ASSERT_TRUE(w);
+                EXPECT_EQ(w->house.lock(), h);
+                EXPECT_TRUE(g.objectList->Contains(w));
+                for (const auto& a : Each<TAction_Put>(*w->actionQueue)) {
+                    THouseRef target = a->house.lock();
+                    if (!target) continue;
+                    const std::vector<int>* expected =
+                        std::dynamic_pointer_cast<TWarehouse>(target) ? &g.player->storage : &target->goods;
+                    EXPECT_EQ(a->goods.lock().get(), expected);
+                    ++unloads;
+                }
+            }
+    EXPECT_GT(unloads, 0);
+
+    for (int i = 0; i < 300; ++i) {
+        frame(0.1);
+        if (i % 50 == 0) g.draw();
+    }
+    EXPECT_GE(g.player->gold, gold);
+}
+
+TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
+    // A small game whose records lie at known places: a fruit picker with one worker, which rests
+    // with a walk queued, and the picker's offer.
+    buildSmallGame(3, 3);
+    own(0, 0, 2, 2, 2);
+    auto p = building<TFruitPicker>(1, 1, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 1, 16.0); });
+    const TWorkerRef& w = p->workers[0];
+    queueAction<TAction_rest>(w, 2.5);
+    w->currentAction = std::dynamic_pointer_cast<TAction>(w->actionQueue->RemoveFirst());
+    queueAction<TAction_Spawn>(w, *p->pos);
+    auto path = std::make_shared<TList>();
+    for (auto [x, y] : {std::pair{1, 1}, {1, 2}, {2, 2}}) path->AddLast(tile(x, y));
+    queueAction<TAction_WalkPath>(w, path);
+    std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string good = bytesOf("quicksave.sav");
+    const size_t picker = 16 + 9 * 36 + 88 + 4 + 4 * 4 + 4, pickerEnd = picker + recordOf(*p).size();
+    const size_t workers = pickerEnd + 6 * 4, worker = workers + 4, jobs = worker + recordOf(*w).size();
+    ASSERT_EQ(good.size(), jobs + 12 + 24);
+    gm().endGame();
+
+    struct Case { const char* what; size_t at; int was, now; };
+    const Case cases[] = {
+        {"map width 0", 0, 3, 0},
+        {"negative map height", 4, 3, -3},
+        {"a map larger than the file", 0, 3, 100000},
+        {"a goods array too short", 340, 9, 3},
+        {"an array longer than the file", 340, 9, 1 << 30},
+        {"no such faction for the player", 340 + 84, 2, 7},
+        {"the player in the town's place", 340 + 84, 2, 1},
+        {"a negative count", 428, 0, -1},
+        {"a count beyond the file", 448, 1, 1000000},
+        {"a structure off the map", picker + 28, 1, 40},
+        {"a negative name length", picker + 48, 8, -1},
+        {"a name longer than the file", picker + 48, 8, 1 << 30},
+        {"worker slots beyond any building", pickerEnd - 12, 1, 1000000},
+        {"harvest slots unlike the worker slots", pickerEnd - 8, 1, 2},
+        {"a worker count beyond the file", workers, 1, 1 << 28},
+        {"a NaN speed", worker + 40, 0x40300000, 0x7ff80000},
+        {"an unknown running action", worker + 48, TAction::REST, 99},
+        {"action id 0", worker + 68, TAction::SPAWN, 0},
+        {"a negative queue", worker + 64, 2, -2},
+        {"a walk aimed off the map", worker + 100, 1, -7},
+        {"a path tile off the map", worker + 128, 2, 3},
+        {"a worker slot beyond its house's", jobs - 4, 0, 1},
+        {"an offer of no good", jobs + 12 + 12, TGoods::GOODS_APPLES, 42},
+        {"an offer count beyond the file", jobs + 8, 1, 1000000},
+    };
+    const MenuState before = menuState();
+    for (const Case& c : cases) {
+        std::string bad = good;
+        ASSERT_EQ(intAt(bad, c.at), c.was) << c.what;
+        putInt(bad, c.at, c.now);
+        writeBytes("quicksave.sav", bad);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
+        expectUnchanged(before, c.what);
+    }
+    for (size_t cut : {size_t(0), size_t(3), size_t(16), size_t(200), size_t(390), picker + 30, worker + 70, jobs + 30,
+                       good.size() - 1}) {
+        writeBytes("quicksave.sav", good.substr(0, cut));
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << "cut at " << cut;
+        expectUnchanged(before, "cut at " + std::to_string(cut));
+    }
+    std::filesystem::create_directory("autosave.sav");
+    EXPECT_EQ(gm().loadGameFromFile("autosave.sav"), 0);
+    expectUnchanged(before, "a directory");
+    EXPECT_TRUE(buildTemplates.empty());
+
+    // The file undamaged loads.
+    writeBytes("quicksave.sav", good);
+    ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    auto loaded = std::dynamic_pointer_cast<TFruitPicker>(tile(1, 1)->structure);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->workers[0]);
+    EXPECT_EQ(actionIds(*loaded->workers[0]), (std::vector<int>{TAction::REST, TAction::SPAWN, TAction::WALKPATH}));
+    EXPECT_EQ(player()->jobs->Count(), 1);
+    EXPECT_EQ(buildTemplates.size(), size_t(N_BUILD_TEMPLATES));
+}
+
+TEST_F(SaveFileTest, EscapeSavesTheGameAndTheMenuLoadsItBack) {
+    makeManager();
+    SeedRandom(11);
+    gm().newGame();
+    gm().state = TGameManager::STATE_GAME;
+    for (int slot : {TResManager::IMG_TERRAIN, TResManager::IMG_OBJ1})
+        images[slot] = blankImage(48);
+    images[TResManager::IMG_WORKER] = blankImage(64, 16, 16);
+    for (int i = 0; i < 20; ++i) frame(0.1);
+    click(740, 90);  // the fruit picker, shown as the preview
+    ASSERT_EQ(player()->state, TPlayer::BUILD);
+    const int gold = player()->gold;
+    headless::TapKey(KEY_ESCAPE);
+    frame();
+    ASSERT_EQ(gm().state, TGameManager::STATE_START);
+    EXPECT_TRUE(std::filesystem::is_regular_file("autosave.sav"));
+    EXPECT_FALSE(std::filesystem::exists("quicksave.sav"));
+    std::set<std::string> labels;
+    headless::ClearDrawCalls();
+    gm().draw();
+    for (const auto& c : headless::DrawCalls())
+        if (c.kind == headless::DrawCall::TEXT) labels.insert(c.text);
+    EXPECT_TRUE(labels.count("Load Autosave"));
+    EXPECT_FALSE(labels.count("Load Quicksave"));
+
+    click(400, 220);  // Load Autosave
+    ASSERT_EQ(gm().state, TGameManager::STATE_GAME);
+    EXPECT_EQ(player()->gold, gold);
+    EXPECT_EQ(player()->state, TPlayer::NONE);
+
+    // The template left behind in the old game serves again, whole.
+    click(740, 90);
+    ASSERT_EQ(gm().player->buildId, 3);
+    std::shared_ptr<TWarehouse> start;
+    for (const auto& wh : Each<TWarehouse>(*player()->buildings)) start = wh;
+    ASSERT_TRUE(start);
+    TTileRef target;
+    for (int dx = -4; dx <= 4 && !target; ++dx)
+        for (int dy = -4; dy <= 4 && !target; ++dy) {
+            const int x = DoubleToInt(start->coords->x) + dx, y = DoubleToInt(start->coords->y) + dy;
+            PointRef p = TTileMap::getPos(x, y);
+            const double sx = p->x + gm().scroll->x, sy = p->y + 8 + gm().scroll->y;
+            if (sx > 20 && sx < 670 && sy > 40 && sy < 580 && buildTemplateAt(3)->placementPossible(2, x, y))
+                target = tile(x, y);
+        }
+    ASSERT_TRUE(target);
+    headless::SetMouse(int(target->pos->x + gm().scroll->x), int(target->pos->y + 8 + gm().scroll->y));
+    frame();
+    headless::Click(int(target->pos->x + gm().scroll->x), int(target->pos->y + 8 + gm().scroll->y));
+    frame();
+    auto placed = std::dynamic_pointer_cast<TFruitPicker>(target->structure);
+    ASSERT_TRUE(placed);
+    EXPECT_NE(placed, buildTemplateAt(3));
+    ASSERT_EQ(placed->workers.size(), 3u);
+    for (const TWorkerRef& w : placed->workers) EXPECT_TRUE(w && gm().objectList->Contains(w));
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        gm().draw();
+    }
+
+    click(678, 10);  // the side panel's save
+    EXPECT_TRUE(std::filesystem::is_regular_file("quicksave.sav"));
+    EXPECT_EQ(player()->state, TPlayer::NONE);
+}
+
+TEST_F(SaveFileTest, ReferencesFindWhatNowStandsOnTheirTile) {
+    // A picker sent to three plantations: one razed since, one replaced by a crop field, one
+    // still there; a resident's purchase waiting unseen.
+    own(0, 0, 19, 19, 2);
+    auto p = picker(5, 5);
+    auto razed = plantation(4, 4, TGoods::GOODS_APPLES, 1.0);
+    auto replaced = plantation(5, 4, TGoods::GOODS_APPLES, 1.0);
+    auto kept = plantation(6, 4, TGoods::GOODS_APPLES, 1.0);
+    p->currentJobs = {razed, replaced, kept};
+    queueAction<TAction_pickFruit>(p->workers[0], 5.0, replaced);
+    tile(4, 4)->eraseStructure();
+    tile(5, 4)->eraseStructure();
+    field(5, 4, 0.5);
+    own(10, 10, 10, 10, 1);
+    auto home = building<TTownHouse>(10, 10, [](TTownHouse& h) { h.init_TTownHouse(0, 2, 10, 1, 5, 2, 16.0); }, 1);
+    queueAction<TAction_Buy>(home->workers[0], player(), home, 3.0, 1);
+    gm().saveGameToFile("quicksave.sav");
+    gm().endGame();
+
+    ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    auto loaded = std::dynamic_pointer_cast<TFruitPicker>(tile(5, 5)->structure);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->currentJobs,
+              (std::vector<std::shared_ptr<TFruit>>{nullptr, nullptr, std::dynamic_pointer_cast<TFruit>(tile(6, 4)->structure)}));
+    EXPECT_TRUE(loaded->currentJobs[2]);
+    EXPECT_EQ(queued<TAction_pickFruit>(*loaded->workers[0], 0)->fruit, nullptr);
+
+    auto house = std::dynamic_pointer_cast<TTownHouse>(tile(10, 10)->structure);
+    ASSERT_TRUE(house);
+    auto buy = queued<TAction_Buy>(*house->workers[0], 0);
+    ASSERT_TRUE(buy);
+    EXPECT_EQ(buy->control.lock(), gm().player);
+    EXPECT_EQ(buy->townhouse.lock(), house);
+    EXPECT_EQ(buy->invisible, 0);  // shown when it starts
+    EXPECT_EQ(std::static_pointer_cast<TTown>(gm().players[1])->buildings->First(), house);
+}
