@@ -197,6 +197,16 @@ def build_from_panel(g, game):
     print("built at (%d, %d)" % (sx, sy), flush=True)
 
 
+def enter_game(g, y, label):
+    """Clicks the menu button at row y and returns the game screen that it leads to."""
+    g.click(400, y)
+    g.move(700, 500)
+    img = g.shot(label.replace(" ", "_").lower())
+    if ground_share(img) < 0.3:
+        fail("no ground after %s (%.2f painted)" % (label, ground_share(img)))
+    return img
+
+
 def play(folder):
     button = picture(os.path.join(folder, "gfx", "buttons3.png"))
     if button[0:2] != (200, 40):
@@ -204,11 +214,7 @@ def play(folder):
     g = Game(folder)
     check_menu(g, button, autosave_expected=False)
 
-    g.click(400, 120)  # New Game
-    g.move(700, 500)
-    game = g.shot("game")
-    if ground_share(game) < 0.3:
-        fail("no ground after New Game (%.2f painted)" % ground_share(game))
+    game = enter_game(g, 120, "New Game")
     if game[105][310] == button[2][5][10]:
         fail("the menu is still showing")
     build_from_panel(g, game)
@@ -227,11 +233,7 @@ def play(folder):
         fail("Escape wrote no autosave.sav")
     check_menu(g, button, autosave_expected=True)
 
-    g.click(400, 220)  # Load Autosave
-    g.move(700, 500)
-    loaded = g.shot("loaded")
-    if ground_share(loaded) < 0.3:
-        fail("no ground after Load Autosave (%.2f painted)" % ground_share(loaded))
+    loaded = enter_game(g, 220, "Load Autosave")
     # The same map in the same view as when it was left: only figures have moved.
     changed = sum(1 for y in range(30, H) for x in range(688) if loaded[y][x] != scrolled[y][x])
     share = changed / float((H - 30) * 688)
