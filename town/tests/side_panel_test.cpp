@@ -21,14 +21,8 @@ protected:
         TownTest::SetUp();
         startSmallGame(60, 60);
         TControl::loadBuildTemplates();
-        TGameManager& gm = *gameManager;
-        auto town = std::make_shared<TTown>();
-        town->init(1000);
-        town->faction = 1;
-        gm.players[1] = town;
-        gm.world = std::make_shared<TWorld>();
-        gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
-        gm.scroll = NewPoint(300, 40);
+        addTownAndWorld(30, 30, 7);
+        gameManager->scroll = NewPoint(300, 40);
         for (int slot : {TResManager::IMG_BUTTONS, TResManager::IMG_FRUITS, TResManager::IMG_OBJ1,
                          TResManager::IMG_TERRAIN})
             images[slot] = blankImage(48);
