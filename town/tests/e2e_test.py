@@ -49,10 +49,6 @@ class Game:
     def __init__(self, folder):
         self.folder = folder
         env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-        # Sanitizer build: the GL driver's libraries are unloaded before the leak check, so their
-        # leaks carry no name to suppress. The headless tests leak-check the game's own memory;
-        # address errors still fail this run.
-        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         self.proc = subprocess.Popen([os.path.join(folder, "tembrook")], cwd="/", env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tembrook$"],
