@@ -55,6 +55,22 @@ struct Block {
             poly(img, {iso(a1, b0, z1), iso(a1, b1, z1), iso(um, b1, zt), iso(um, b0, zt)}, front);
         }
     }
+    // Lines across a gable roof's front slope, parallel to the ridge: shingle or thatch courses.
+    void courses(Image& img, double rise, bool alongU, int n, Rgba c, double o = 0.05) const {
+        double zt = z1 + rise;
+        for (int k = 1; k <= n; ++k) {
+            double s = double(k) / (n + 1);
+            P a, b;
+            if (alongU) {
+                double v = (v1 + o) + ((v0 + v1) / 2 - (v1 + o)) * s;
+                a = iso(u0 - o, v, z1 + (zt - z1) * s), b = iso(u1 + o, v, z1 + (zt - z1) * s);
+            } else {
+                double u = (u1 + o) + ((u0 + u1) / 2 - (u1 + o)) * s;
+                a = iso(u, v0 - o, z1 + (zt - z1) * s), b = iso(u, v1 + o, z1 + (zt - z1) * s);
+            }
+            thickLine(img, a.x, a.y, b.x, b.y, 0.9, c);
+        }
+    }
     P left(double t, double z) const { return iso(u0 + (u1 - u0) * t, v1, z); }
     P right(double t, double z) const { return iso(u1, v0 + (v1 - v0) * t, z); }
 };
@@ -161,11 +177,24 @@ Image melonPlant() {
 Image spruce() {
     Image img(32, 32);
     trunk(img, 16, 20, 25, 3, rgb(90, 66, 44));
+    // Tiers with ragged, drooping hems, each lit on its left half and with a pale tip line.
     for (int tier = 0; tier < 4; ++tier) {
         double y = 6 + tier * 4.5, half = 4 + tier * 2.6;
         Rgba dark = rgb(34, 78, 50), light = rgb(52, 104, 62);
-        poly(img, {{16, y - 5}, {16 + half, y + 4}, {16 - half, y + 4}}, dark);
-        poly(img, {{16, y - 5}, {16, y + 4}, {16 - half, y + 4}}, light);
+        Poly hem{{16, y - 5}};
+        int teeth = 2 + tier;
+        for (int k = 0; k <= 2 * teeth; ++k) {
+            double t = double(k) / (2 * teeth);
+            hem.push_back({16 + half - 2 * half * t, y + 4 - (k % 2 ? 2.0 : 0)});
+        }
+        fillPolygon(img, hem, dark);
+        Poly lit{{16, y - 5}, {16, y + 3}};
+        for (int k = teeth; k <= 2 * teeth; ++k) {
+            double t = double(k) / (2 * teeth);
+            lit.push_back({16 + half - 2 * half * t, y + 4 - (k % 2 ? 2.0 : 0)});
+        }
+        fillPolygon(img, lit, light);
+        thickLine(img, 16 - half * 0.2, y - 2, 16 - half * 0.75, y + 2.6, 0.8, rgb(78, 130, 80));
     }
     dot(img, {15.5, 0.5}, 1, 2, rgb(52, 104, 62));
     return finish(img);
@@ -174,8 +203,12 @@ Image spruce() {
 Image broadleaf() {
     Image img(32, 32);
     trunk(img, 16, 15, 25, 3, rgb(96, 72, 48));
-    crown(img, 16, 11, 11, 9.5, rgb(58, 104, 42), 91);
-    crown(img, 13, 8, 6, 5, rgb(66, 114, 46), 93);
+    // A crown of separate leaf clumps, each lit from above, so it reads as a tree and not a ball.
+    const Rgba leafy = rgb(62, 108, 44);
+    const double clumps[][3] = {{10.5, 14, 5.5}, {21.5, 14, 5.5}, {16, 15, 6}, {12, 8, 5.5}, {20, 8, 5.5}, {16, 4.5, 4.5}};
+    uint32_t seed = 91;
+    for (auto& c : clumps) crown(img, c[0], c[1], c[2], c[2] * 0.9, leafy, seed++);
+    fruits(img, 16, 10, 9, 7, 3, rgb(110, 150, 64), 95);
     return finish(img);
 }
 
@@ -203,52 +236,105 @@ void windowsOn(Image& img, const Block& b, int count, double z, Rgba glass) {
     }
 }
 
-Image cottage(Rgba wall, Rgba roofColour, bool withChimney) {
+// Town houses are mirrored at random, so both walls get the same light and the corner a dark line.
+void houseWalls(Image& img, const Block& b, Rgba wall) {
+    b.walls(img, shade(wall, 0.92), shade(wall, 0.92));
+    P a = iso(b.u1, b.v1, b.z0), c = iso(b.u1, b.v1, b.z1);
+    thickLine(img, a.x - 0.5, a.y, c.x - 0.5, c.y, 0.8, shade(wall, 0.7));
+}
+
+void houseRoof(Image& img, const Block& b, double rise, bool alongU, Rgba roofColour, Rgba wall) {
+    b.roof(img, rise, alongU, roofColour, shade(wall, 0.88), shade(roofColour, 0.85));
+    b.courses(img, rise, alongU, 2, shade(roofColour, 0.8));
+    double zt = b.z1 + rise;
+    P r0 = alongU ? iso(b.u0 - 0.05, (b.v0 + b.v1) / 2, zt) : iso((b.u0 + b.u1) / 2, b.v0 - 0.05, zt);
+    P r1 = alongU ? iso(b.u1 + 0.05, (b.v0 + b.v1) / 2, zt) : iso((b.u0 + b.u1) / 2, b.v1 + 0.05, zt);
+    thickLine(img, r0.x, r0.y, r1.x, r1.y, 0.9, shade(roofColour, 1.18));
+}
+
+// A front door with a light lintel and a flower box under each window.
+void doorAndFlowers(Image& img, const Block& b, double t, int windows, double zWin, Rgba flowers) {
+    dot(img, b.left(t, 6), 2, 6, rgb(86, 56, 38));
+    dot(img, b.left(t, 7), 2, 1, rgb(200, 190, 170));
+    for (int i = 0; i < windows; ++i) {
+        double t = (i + 0.5) / windows;
+        dot(img, b.left(t, zWin - 3), 2, 1, flowers);
+        dot(img, b.right(t, zWin - 3), 2, 1, flowers);
+    }
+}
+
+Image cottage(Rgba wall, Rgba roofColour, int variant) {
     Image img(32, 32);
     Block b{0.22, 0.78, 0.22, 0.78, 0, 8};
-    b.walls(img, wall, shade(wall, 0.82));
-    b.roof(img, 7, true, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
+    houseWalls(img, b, wall);
+    houseRoof(img, b, variant == 2 ? 5 : 7, variant != 1, roofColour, wall);
     windowsOn(img, b, 1, 7, rgb(62, 72, 96));
-    dot(img, b.left(0.25, 6), 2, 5, rgb(92, 62, 40));
-    if (withChimney) chimney(img, 0.35, 0.3, 12, 17);
+    doorAndFlowers(img, b, variant == 1 ? 0.78 : 0.18, 1, 7, variant == 0 ? rgb(200, 60, 70) : rgb(220, 190, 60));
+    if (variant == 1) chimney(img, 0.42, 0.3, 12, 17);
     return finish(img);
 }
 
 Image townHouse(Rgba wall, Rgba roofColour, int variant) {
     Image img(32, 32);
     Block b{0.12, 0.88, 0.16, 0.84, 0, 12};
-    b.walls(img, wall, shade(wall, 0.82));
+    houseWalls(img, b, wall);
     // A timber band between the storeys.
-    poly(img, {b.left(0, 6), b.left(1, 6), b.left(1, 7), b.left(0, 7)}, shade(wall, 0.6));
-    poly(img, {b.right(0, 6), b.right(1, 6), b.right(1, 7), b.right(0, 7)}, shade(wall, 0.5));
-    b.roof(img, variant == 1 ? 5 : 7, variant != 2, roofColour, shade(wall, 0.9), shade(roofColour, 0.8));
+    poly(img, {b.left(0, 6), b.left(1, 6), b.left(1, 7), b.left(0, 7)}, shade(wall, 0.58));
+    poly(img, {b.right(0, 6), b.right(1, 6), b.right(1, 7), b.right(0, 7)}, shade(wall, 0.58));
+    houseRoof(img, b, variant == 1 ? 5 : 7, variant != 2, roofColour, wall);
     windowsOn(img, b, 2, 11, rgb(62, 72, 96));
     windowsOn(img, b, 2, 5, rgb(62, 72, 96));
+    const Rgba boxes[] = {rgb(200, 60, 70), rgb(220, 190, 60), rgb(190, 100, 190)};
+    doorAndFlowers(img, b, 0.5, 2, 11, boxes[variant]);
     if (variant == 1) chimney(img, 0.6, 0.3, 15, 20);
+    if (variant == 2) chimney(img, 0.3, 0.6, 15, 21);
     return finish(img);
 }
 
 // ---- the player's buildings ---------------------------------------------------------------------
 
+// Sacks lying on the ground around (x, y): pale, tied at the neck.
+void sack(Image& img, double x, double y) {
+    fillEllipse(img, x, y, 2.4, 2.8, rgb(184, 166, 124));
+    fillEllipse(img, x + 0.8, y + 0.6, 1.4, 1.8, rgb(160, 142, 104));
+    dot(img, {x - 1, y - 3.2}, 2, 1, rgb(120, 96, 64));
+}
+
+void crate(Image& img, double u, double v, double size, double z0) {
+    Block c{u, u + size, v, v + size, z0, z0 + size * 16};
+    c.walls(img, rgb(184, 150, 92), rgb(150, 120, 70));
+    c.top(img, rgb(200, 168, 108));
+    P a = c.left(0, z0), b = c.left(1, c.z1);
+    thickLine(img, a.x + 0.5, a.y - 0.5, b.x - 0.5, b.y + 0.5, 0.7, rgb(112, 82, 46));
+}
+
 Image warehouse() {
     Image img(32, 32);
-    Block b{0.08, 0.92, 0.2, 0.8, 0, 9};
-    Rgba planks = rgb(132, 96, 60);
-    b.walls(img, planks, shade(planks, 0.8));
-    for (double t = 0.1; t < 1; t += 0.14) {
-        thickLine(img, b.left(t, 0).x, b.left(t, 0).y, b.left(t, 9).x, b.left(t, 9).y, 0.6, shade(planks, 0.75));
+    // A long barn under a slate roof, its big doors open on the front, crates and sacks piled before it.
+    Block b{0.06, 0.94, 0.12, 0.7, 0, 10};
+    Rgba planks = rgb(128, 70, 52);
+    b.walls(img, planks, shade(planks, 0.78));
+    for (double t = 0.08; t < 1; t += 0.12) {
+        P a = b.left(t, 0), c = b.left(t, 10);
+        thickLine(img, a.x, a.y, c.x, c.y, 0.6, shade(planks, 0.72));
     }
-    b.roof(img, 6, true, rgb(110, 66, 50), shade(planks, 0.9), rgb(90, 54, 42));
-    // Big barn door with a cross brace.
-    P d0 = b.left(0.35, 0), d1 = b.left(0.65, 7);
-    poly(img, {b.left(0.35, 0), b.left(0.65, 0), b.left(0.65, 7), b.left(0.35, 7)}, rgb(82, 56, 36));
-    thickLine(img, d0.x, d0.y - 0.5, d1.x, d1.y + 0.5, 1, rgb(150, 112, 70));
-    // Sacks and a crate by the door.
-    fillEllipse(img, 24, 25, 2.5, 3, rgb(176, 160, 120));
-    fillEllipse(img, 27, 24, 2, 2.5, rgb(164, 146, 108));
-    Block crate{0.72, 0.9, 0.84, 0.98, 0, 4};
-    crate.walls(img, rgb(150, 112, 66), rgb(120, 90, 52));
-    crate.top(img, rgb(168, 130, 80));
+    b.roof(img, 7, true, rgb(96, 106, 120), shade(planks, 0.9), rgb(76, 84, 98), 0.03);
+    b.courses(img, 7, true, 2, rgb(74, 82, 96), 0.03);
+    P r0 = iso(b.u0 - 0.05, (b.v0 + b.v1) / 2, 17), r1 = iso(b.u1 + 0.05, (b.v0 + b.v1) / 2, 17);
+    thickLine(img, r0.x, r0.y, r1.x, r1.y, 1, rgb(128, 138, 150));
+    // Loft hatch in the gable.
+    dot(img, b.right(0.45, 13), 2, 2, rgb(70, 48, 32));
+    // Open double doors with a dark inside and a sack within.
+    poly(img, {b.left(0.3, 0), b.left(0.62, 0), b.left(0.62, 8), b.left(0.3, 8)}, rgb(50, 36, 26));
+    poly(img, {b.left(0.2, 0), b.left(0.3, 0), b.left(0.3, 8), b.left(0.2, 8)}, rgb(176, 160, 130));
+    poly(img, {b.left(0.62, 0), b.left(0.72, 0), b.left(0.72, 8), b.left(0.62, 8)}, rgb(176, 160, 130));
+    // Goods outside: sacks left of the door, a stack of crates to the right.
+    P s0 = iso(0.18, 0.84, 0), s1 = iso(0.3, 0.9, 0);
+    sack(img, s0.x, s0.y - 2);
+    sack(img, s1.x + 1, s1.y - 1.5);
+    crate(img, 0.62, 0.76, 0.18, 0);
+    crate(img, 0.8, 0.76, 0.16, 0);
+    crate(img, 0.68, 0.78, 0.14, 2.9);
     return finish(img);
 }
 
@@ -282,30 +368,31 @@ Image vendorStall() {
     return finish(img);
 }
 
+// A wicker basket standing on ground point (x, y), heaped with fruit.
+void basket(Image& img, P at, Rgba fruit) {
+    double x = at.x, y = at.y - 2.5;
+    fillCircle(img, x - 1.2, y - 1.8, 1.9, fruit);
+    fillCircle(img, x + 1.3, y - 1.6, 1.9, shade(fruit, 0.8));
+    fillCircle(img, x + 0.1, y - 3.2, 1.8, shade(fruit, 1.1));
+    img.set(int(x - 1), int(y - 4), shade(fruit, 1.4));
+    fillEllipse(img, x, y + 0.6, 3.2, 2.6, rgb(150, 108, 56));
+    dot(img, {x - 3, y - 0.8}, 7, 1, rgb(190, 150, 88));
+    dot(img, {x - 2, y + 1}, 5, 1, rgb(118, 82, 42));
+}
+
 Image fruitPicker() {
     Image img(32, 32);
-    // A picker's hut with a green roof, a ladder against it and baskets of fruit in front.
-    Block b{0.18, 0.72, 0.22, 0.7, 0, 8};
-    Rgba wall = rgb(150, 120, 80);
+    // A small picker's hut under a straw roof at the back, baskets of fruit before it.
+    Block b{0.1, 0.52, 0.1, 0.56, 0, 7};
+    Rgba wall = rgb(146, 112, 74);
     b.walls(img, wall, shade(wall, 0.8));
-    b.roof(img, 6, true, rgb(84, 124, 56), shade(wall, 0.9), rgb(66, 100, 44));
-    dot(img, b.left(0.3, 6), 2, 5, rgb(86, 60, 40));
-    dot(img, b.right(0.5, 6), 2, 2, rgb(62, 72, 96));
-    P l0 = iso(0.92, 0.62, 0), l1 = iso(0.74, 0.4, 14);
-    for (int side = 0; side < 2; ++side) thickLine(img, l0.x + side * 3, l0.y, l1.x + side * 3, l1.y, 1, rgb(176, 136, 84));
-    for (int k = 1; k < 5; ++k) {
-        double t = k / 5.0;
-        dot(img, {l0.x + (l1.x - l0.x) * t, l0.y + (l1.y - l0.y) * t}, 4, 1, rgb(150, 110, 66));
-    }
-    auto basket = [&](double x, double y, Rgba fruit) {
-        fillEllipse(img, x, y, 3.6, 2.6, rgb(150, 110, 60));
-        dot(img, {x - 3.5, y - 0.5}, 7, 1, rgb(118, 84, 46));
-        fillCircle(img, x - 1.4, y - 2.4, 1.6, fruit);
-        fillCircle(img, x + 1.4, y - 2.2, 1.6, shade(fruit, 0.85));
-        img.set(int(x - 2), int(y - 3), shade(fruit, 1.3));
-    };
-    basket(12, 27, rgb(200, 48, 40));
-    basket(19, 29, rgb(128, 40, 120));
+    b.roof(img, 6, false, rgb(178, 144, 72), shade(wall, 0.88), rgb(150, 118, 56), 0.08);
+    b.courses(img, 6, false, 2, rgb(140, 108, 50), 0.08);
+    dot(img, b.left(0.5, 5), 2, 5, rgb(78, 54, 36));
+    dot(img, b.right(0.45, 5), 2, 2, rgb(62, 72, 96));
+    basket(img, iso(0.78, 0.28, 0), rgb(196, 46, 40));
+    basket(img, iso(0.8, 0.74, 0), rgb(214, 182, 48));
+    basket(img, iso(0.36, 0.84, 0), rgb(132, 36, 112));
     return finish(img);
 }
 
@@ -428,9 +515,9 @@ Image tembrookObjects() {
     putCell(strip, 8, 8, spruce());
     putCell(strip, 9, 8, broadleaf());
     putCell(strip, 11, 8, berryBush());
-    putCell(strip, 16, 8, cottage(rgb(196, 184, 150), rgb(160, 70, 50), false));
-    putCell(strip, 17, 8, cottage(rgb(170, 150, 110), rgb(110, 84, 60), true));
-    putCell(strip, 18, 8, cottage(rgb(180, 176, 170), rgb(80, 96, 120), false));
+    putCell(strip, 16, 8, cottage(rgb(196, 184, 150), rgb(160, 70, 50), 0));
+    putCell(strip, 17, 8, cottage(rgb(170, 150, 110), rgb(150, 120, 66), 1));
+    putCell(strip, 18, 8, cottage(rgb(180, 176, 170), rgb(80, 96, 120), 2));
     putCell(strip, 19, 8, townHouse(rgb(196, 184, 150), rgb(160, 70, 50), 0));
     putCell(strip, 20, 8, townHouse(rgb(176, 150, 120), rgb(90, 100, 120), 1));
     putCell(strip, 30, 8, townHouse(rgb(190, 176, 170), rgb(130, 80, 60), 2));

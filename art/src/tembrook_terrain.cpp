@@ -42,16 +42,48 @@ double distanceTo(const std::vector<Feature>& fs, double u, double v) {
 
 double wrap01(double t) { return t - std::floor(t); }
 
-// Grass colour at tile coordinates; the pixel grain is added separately.
-Rgba grassAt(double u, double v, int c, int r) {
-    double n = fractalNoise(wrap01(u) * 4, wrap01(v) * 4, 11, 2, 4);
-    Rgba dark = rgb(70, 112, 48), light = rgb(104, 146, 62);
-    Rgba g = mix(dark, light, std::clamp((n - 0.3) * 2.2, 0.0, 1.0));
-    double grain = hash01(c, r, 5);
-    if (grain < 0.12) g = shade(g, 0.86);
-    else if (grain > 0.93) g = shade(g, 1.12);
-    return g;
+// The map repeats one grass cell about 3600 times, so anything larger than a few pixels, or brighter
+// than its surroundings, would show as a lattice. The grass is therefore many small, low-contrast
+// blades spread evenly, drawn on the torus the tiling makes of the cell: a blade crossing the diamond's
+// edge continues on the neighbouring tile, so neither seam nor border shows.
+class TileTorus {
+public:
+    Image cell{32, 32};
+    // Cell pixel that shows screen pixel (x, y) of a map whose tile (0, 0) is this cell.
+    Rgba& at(int x, int y) {
+        int a = int(std::floor(tileU(x, y))), b = int(std::floor(tileV(x, y)));
+        return cell.at(x - 16 * a + 16 * b, y - 8 * a - 8 * b);
+    }
+};
+
+Image makeGrass() {
+    TileTorus t;
+    const Rgba base = rgb(84, 124, 50), dark = rgb(66, 102, 40), light = rgb(104, 142, 60);
+    for (int r = 16; r < 32; ++r)
+        for (int c = 0; c < 32; ++c)
+            if (inDiamond(c, r)) t.cell.at(c, r) = mix(base, rgb(92, 130, 54), hash01(c, r, 5));
+    // Blades on a jittered grid in tile coordinates: even density, no clumps or holes to recognise.
+    Rng rng(17);
+    const int n = 7;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            double u = (i + rng.range(0.1, 0.9)) / n, v = (j + rng.range(0.1, 0.9)) / n;
+            int x = int(std::floor(cellX(u, v))), y = int(std::floor(cellY(u, v)));
+            int height = 2 + rng.below(2), lean = rng.below(3) - 1;
+            bool lit = rng.uniform() < 0.5;
+            t.at(x, y) = shade(dark, 0.92);
+            for (int k = 1; k < height; ++k) t.at(x + (k == height - 1 ? lean : 0), y - k) = lit ? light : dark;
+        }
+    return t.cell;
 }
+
+const Image& grassTexture() {
+    static const Image cell = makeGrass();
+    return cell;
+}
+
+// Grass at a cell pixel, for every cell that shows some grass beside its own feature.
+Rgba grassAt(int c, int r) { return grassTexture().at(c, r); }
 
 Rgba waterAt(double u, double v, int c, int r, uint32_t seed) {
     double n = fractalNoise(wrap01(u) * 3, wrap01(v) * 3, 21, 2, 3);
@@ -75,26 +107,7 @@ void paintDiamond(Image& cell, F&& colourAt) {
             if (inDiamond(c, r)) cell.at(c, r) = colourAt(c, r, tileU(c, r), tileV(c, r));
 }
 
-// Grass blades: a dark stroke with a lighter tip, put only where the whole blade stays inside.
-void addTufts(Image& cell, uint32_t seed, int count) {
-    Rng rng(seed);
-    for (int placed = 0, tries = 0; placed < count && tries < 200; ++tries) {
-        int c = 3 + rng.below(26), r = 18 + rng.below(13);
-        if (!inDiamond(c, r) || !inDiamond(c, r - 2) || !inDiamond(c - 1, r) || !inDiamond(c + 1, r)) continue;
-        cell.at(c, r) = rgb(52, 88, 38);
-        cell.at(c, r - 1) = rgb(70, 110, 46);
-        cell.at(c, r - 2) = rgb(118, 150, 70);
-        if (rng.uniform() < 0.5) cell.at(c - 1, r - 1) = rgb(96, 134, 58);
-        ++placed;
-    }
-}
-
-Image grassCell() {
-    Image cell(32, 32);
-    paintDiamond(cell, [](int c, int r, double u, double v) { return grassAt(u, v, c, r); });
-    addTufts(cell, 7, 5);
-    return cell;
-}
+Image grassCell() { return grassTexture(); }
 
 Image cropCell() {
     Image cell(32, 32);
@@ -176,10 +189,10 @@ Image shoreCell(const std::vector<Feature>& features, uint32_t seed) {
         if (d < 0.13 + wobble * 0.5) return rgb(182, 170, 128);
         if (d < 0.36 + wobble) {
             Rgba s = sandAt(c, r);
-            if (d > 0.28 + wobble && hash01(c, r, 71) < 0.35) s = grassAt(u, v, c, r);
+            if (d > 0.28 + wobble && hash01(c, r, 71) < 0.35) s = grassAt(c, r);
             return s;
         }
-        return grassAt(u, v, c, r);
+        return grassAt(c, r);
     });
     return cell;
 }

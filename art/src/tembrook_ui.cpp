@@ -235,13 +235,21 @@ Image tembrookBuildButtons(const Image& terrain, const Image& objects) {
 Image tembrookSidePanel() {
     Image img(112, 600);
     parchment(img, 0, 0, 112, 600, kPaper, 701);
-    // A wooden edge against the map, then light frames around the panel's zones.
-    fillRect(img, 0, 0, 3, 600, rgb(110, 80, 52));
-    fillRect(img, 3, 0, 1, 600, rgb(150, 116, 80));
-    inset(img, 6, 2, 104, 74);     // template name, icon, price, production line
-    inset(img, 6, 78, 104, 254);   // build buttons
-    inset(img, 6, 364, 104, 94);   // marked building: name, picture, residents, happiness
-    inset(img, 6, 468, 104, 130);  // hovered good and stock
+    // A thin wooden edge against the map, then light frames around the panel's zones. The game draws
+    // from x = 4, so the frames start at 2 to keep a pixel of paper around icons and buttons.
+    fillRect(img, 0, 0, 1, 600, rgb(110, 80, 52));
+    fillRect(img, 1, 0, 1, 600, rgb(150, 116, 80));
+    inset(img, 2, 2, 108, 75);     // template name, icon, price, production line
+    inset(img, 2, 78, 108, 253);   // build buttons
+    inset(img, 2, 364, 108, 94);   // marked building: name, picture, residents, happiness
+    inset(img, 2, 468, 108, 130);  // hovered good and stock
+    // Title bands under the names, so each zone reads as a labelled card.
+    for (int y : {2, 364, 468}) {
+        fillRect(img, 3, y + 1, 106, 19, rgb(255, 250, 236, 70));
+        fillRect(img, 6, y + 20, 100, 1, rgb(180, 160, 124));
+    }
+    // A faint groove behind the happiness bar.
+    fillRect(img, 3, 443, 106, 12, rgb(0, 0, 0, 14));
     return img;
 }
 
@@ -267,6 +275,10 @@ Image tembrookPopup() {
     // Gold corner studs.
     for (int x : {5, 311})
         for (int y : {5, 71}) fillRect(img, x, y, 4, 4, rgb(196, 150, 60));
+    // A niche for the monument's picture (drawn over x 10-42, y 10-42) and a rule before the text.
+    inset(img, 8, 8, 36, 36);
+    fillRect(img, 46, 10, 1, 60, rgb(190, 168, 128));
+    fillRect(img, 47, 10, 1, 60, rgb(248, 242, 224));
     return img;
 }
 
