@@ -382,17 +382,20 @@ void basket(Image& img, P at, Rgba fruit) {
 
 Image fruitPicker() {
     Image img(32, 32);
-    // A small picker's hut under a straw roof at the back, baskets of fruit before it.
-    Block b{0.1, 0.52, 0.1, 0.56, 0, 7};
-    Rgba wall = rgb(146, 112, 74);
-    b.walls(img, wall, shade(wall, 0.8));
-    b.roof(img, 6, false, rgb(178, 144, 72), shade(wall, 0.88), rgb(150, 118, 56), 0.08);
-    b.courses(img, 6, false, 2, rgb(140, 108, 50), 0.08);
-    dot(img, b.left(0.5, 5), 2, 5, rgb(78, 54, 36));
-    dot(img, b.right(0.45, 5), 2, 2, rgb(62, 72, 96));
-    basket(img, iso(0.78, 0.28, 0), rgb(196, 46, 40));
-    basket(img, iso(0.8, 0.74, 0), rgb(214, 182, 48));
-    basket(img, iso(0.36, 0.84, 0), rgb(132, 36, 112));
+    // A small dark-timbered hut under a golden thatch at the back, baskets of fruit before it.
+    Block b{0.08, 0.6, 0.06, 0.46, 0, 9};
+    Rgba wall = rgb(118, 82, 54);
+    b.walls(img, wall, shade(wall, 0.85));
+    dot(img, b.left(0.55, 7), 2, 7, rgb(62, 40, 26));
+    dot(img, b.left(0.2, 7), 2, 2, rgb(62, 72, 96));
+    dot(img, b.right(0.5, 7), 2, 2, rgb(62, 72, 96));
+    b.roof(img, 6, true, rgb(186, 152, 74), rgb(150, 112, 70), rgb(156, 124, 58), 0.07);
+    b.courses(img, 6, true, 2, rgb(150, 118, 52), 0.07);
+    P e0 = iso(b.u0 - 0.07, b.v1 + 0.07, b.z1), e1 = iso(b.u1 + 0.07, b.v1 + 0.07, b.z1);
+    thickLine(img, e0.x, e0.y, e1.x, e1.y, 1, rgb(132, 98, 42));
+    basket(img, iso(0.84, 0.3, 0), rgb(196, 46, 40));
+    basket(img, iso(0.82, 0.74, 0), rgb(214, 182, 48));
+    basket(img, iso(0.34, 0.86, 0), rgb(132, 36, 112));
     return finish(img);
 }
 

@@ -46,6 +46,10 @@ double wrap01(double t) { return t - std::floor(t); }
 // than its surroundings, would show as a lattice. The grass is therefore many small, low-contrast
 // blades spread evenly, drawn on the torus the tiling makes of the cell: a blade crossing the diamond's
 // edge continues on the neighbouring tile, so neither seam nor border shows.
+struct P2 {
+    double x, y;
+};
+
 class TileTorus {
 public:
     Image cell{32, 32};
@@ -56,24 +60,42 @@ public:
     }
 };
 
+// Distance on the map between two cell points, the nearest of their copies on neighbouring tiles.
+double torusDistance(double x0, double y0, double x1, double y1) {
+    double best = 1e9;
+    for (int a = -1; a <= 1; ++a)
+        for (int b = -1; b <= 1; ++b) best = std::min(best, std::hypot(x1 - x0 + 16 * (a - b), y1 - y0 + 8 * (a + b)));
+    return best;
+}
+
 Image makeGrass() {
     TileTorus t;
-    const Rgba base = rgb(84, 124, 50), dark = rgb(66, 102, 40), light = rgb(104, 142, 60);
+    const Rgba base = rgb(84, 124, 50), dark = rgb(70, 108, 42), light = rgb(100, 138, 58);
     for (int r = 16; r < 32; ++r)
         for (int c = 0; c < 32; ++c)
-            if (inDiamond(c, r)) t.cell.at(c, r) = mix(base, rgb(92, 130, 54), hash01(c, r, 5));
-    // Blades on a jittered grid in tile coordinates: even density, no clumps or holes to recognise.
+            if (inDiamond(c, r)) t.cell.at(c, r) = mix(base, rgb(90, 128, 53), hash01(c, r, 5));
+    // Blade roots as far from each other as the best of several random tries: no clumps, no holes
+    // and no rows for the eye to follow from tile to tile.
     Rng rng(17);
-    const int n = 7;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            double u = (i + rng.range(0.1, 0.9)) / n, v = (j + rng.range(0.1, 0.9)) / n;
-            int x = int(std::floor(cellX(u, v))), y = int(std::floor(cellY(u, v)));
-            int height = 2 + rng.below(2), lean = rng.below(3) - 1;
-            bool lit = rng.uniform() < 0.5;
-            t.at(x, y) = shade(dark, 0.92);
-            for (int k = 1; k < height; ++k) t.at(x + (k == height - 1 ? lean : 0), y - k) = lit ? light : dark;
+    std::vector<P2> roots;
+    for (int n = 0; n < 26; ++n) {
+        P2 best{0, 0};
+        double bestGap = -1;
+        for (int k = 0; k < 12; ++k) {
+            P2 p{cellX(rng.uniform(), rng.uniform()), cellY(rng.uniform(), rng.uniform())};
+            double gap = 1e9;
+            for (auto& q : roots) gap = std::min(gap, torusDistance(p.x, p.y, q.x, q.y));
+            if (gap > bestGap) bestGap = gap, best = p;
         }
+        roots.push_back(best);
+    }
+    for (auto& p : roots) {
+        int x = int(std::floor(p.x)), y = int(std::floor(p.y));
+        int height = 2 + rng.below(2), lean = rng.below(3) - 1;
+        bool lit = rng.uniform() < 0.55;
+        t.at(x, y) = shade(dark, 0.94);
+        for (int k = 1; k < height; ++k) t.at(x + (k == height - 1 ? lean : 0), y - k) = lit ? light : dark;
+    }
     return t.cell;
 }
 
