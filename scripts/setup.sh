@@ -8,6 +8,7 @@ packages=(
   fonts-dejavu-core fonts-freefont-ttf
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
