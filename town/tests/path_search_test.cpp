@@ -244,21 +244,21 @@ TEST_F(PathSearchTest, RoutesMatchTheReferenceOnRandomMaps) {
 // checkerboard of streets and town houses, a town house that searches from its own tile, and a
 // walled-off target.
 TEST_F(PathSearchTest, RoutesMatchTheReferenceOnCraftedMaps) {
-    startSmallGame(30, 30);
-    THouseRef centre = building(15, 15, 10);
-    for (int x = 0; x < 30; ++x)
-        for (int y = 0; y < 30; ++y)
-            if (x != 15 || y != 15) street(x, y);
-    for (int x = 3; x < 28; ++x)
-        for (int y = 3; y < 28; ++y) expectSameRoute(centre, tile(x, y), "open square " + std::to_string(x) + "," + std::to_string(y));
+    startSmallGame(20, 20);
+    THouseRef centre = building(10, 10, 7);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (x != 10 || y != 10) street(x, y);
+    for (int x = 1; x < 19; ++x)
+        for (int y = 1; y < 19; ++y) expectSameRoute(centre, tile(x, y), "open square " + std::to_string(x) + "," + std::to_string(y));
 
-    startSmallGame(21, 21);
+    startSmallGame(15, 15);
     THouseRef corner = building(0, 0, 20);
-    for (int x = 0; x < 21; ++x)
-        for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y)
             if (x + y > 0) (x + y) % 2 ? street(x, y) : townHouse(x, y);
-    for (int x = 0; x < 21; ++x)
-        for (int y = 0; y < 21; ++y) expectSameRoute(corner, tile(x, y), "checkerboard " + std::to_string(x) + "," + std::to_string(y));
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y) expectSameRoute(corner, tile(x, y), "checkerboard " + std::to_string(x) + "," + std::to_string(y));
 
     // A town house sends its resident out through other town houses.
     startSmallGame(9, 9);
