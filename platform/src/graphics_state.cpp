@@ -61,6 +61,8 @@ void Flip(int sync) {
     platform_internal::PumpWindowEvents();
 }
 
+RenderStats LastFrameRenderStats() { return g_renderer ? g_renderer->LastFrameStats() : RenderStats{}; }
+
 // ---- draw state ---------------------------------------------------------------------
 
 void Cls() {

@@ -1,5 +1,6 @@
 // Images: PNG decoding, strips of equal cells, handles, the load mask and the pixel-exact overlap.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,15 @@ bool DecodePng(const std::string& path, int& width, int& height, std::vector<uin
         std::fprintf(stderr, "image: cannot load \"%s\": %s\n", path.c_str(), png.message);
         return false;
     }
-    // Big enough for any picture a game ships; keeps a corrupt header from asking for gigabytes.
-    if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 26)) {
+    // Room to spare over the largest picture a game ships, at most 16 MB as ARGB. A header may not
+    // claim more rows than its file can hold: deflate packs at most 1032 bytes into one, and even
+    // one bit per pixel needs a filter byte and width / 8 bytes a row. So a tiny damaged file is
+    // refused before anything is allocated for it.
+    struct stat st;
+    const uint64_t fileBytes = ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    const uint64_t leastRaw = uint64_t(png.height) * (1 + (uint64_t(png.width) + 7) / 8);
+    if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 22) ||
+        leastRaw > 1032 * fileBytes) {
         std::fprintf(stderr, "image: cannot load \"%s\": unsupported size %ux%u\n", path.c_str(), png.width,
                      png.height);
         png_image_free(&png);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/render_stats.h"
 
 namespace gfx {
 
@@ -29,6 +30,8 @@ public:
     virtual void Flip(int sync) = 0;
     // ARGB, row by row from the top-left of the window; empty when there are no pixels.
     virtual std::vector<uint32_t> ReadPixels(int, int, int, int) { return {}; }
+    // Counts of the frame shown by the latest Flip.
+    virtual RenderStats LastFrameStats() const { return {}; }
 };
 
 std::unique_ptr<Renderer> MakeGLRenderer(int width, int height);

@@ -170,6 +170,8 @@ public:
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
         auto quads = GLsizei(vertices_.size() / 4);
         glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices_.data());
+        ++frame_.batches;
+        frame_.draws += int(quads);
         vertices_.clear();
     }
 
@@ -248,7 +250,11 @@ public:
     void Flip(int sync) override {
         Flush();
         gfx::WindowSwap(sync);
+        shown_ = frame_;
+        frame_ = {};
     }
+
+    RenderStats LastFrameStats() const override { return shown_; }
 
     std::vector<uint32_t> ReadPixels(int x, int y, int w, int h) override {
         Flush();
@@ -416,6 +422,7 @@ private:
     int glBlend_ = -1;
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
+    RenderStats frame_, shown_;
 };
 
 void FlushLiveRenderer() {

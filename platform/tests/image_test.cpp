@@ -4,7 +4,9 @@
 
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "peak_memory.h"
 #include "png_fixture.h"
+#include <zlib.h>
 
 namespace {
 
@@ -154,6 +156,52 @@ TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
     EXPECT_TRUE(headless::DrawCalls().empty());
     EXPECT_EQ(ImageWidth(none), 0);
     EXPECT_EQ(ImagesOverlap(none, 0, 0, 0, none, 0, 0, 0), 0);
+}
+
+// A PNG of whole chunks: signature, IHDR of the given size (8-bit RGBA), one IDAT, IEND.
+std::string HostilePng(uint32_t width, uint32_t height, const std::string& idat) {
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string typed = type + data;
+        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+        return be32(uint32_t(data.size())) + typed + be32(crc);
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
+           chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+TEST_F(ImageTest, HugeClaimsAreRefusedBeforeTheirMemoryIsTaken) {
+    // A zlib stream of a few zero bytes: far fewer rows than any of these headers claim.
+    unsigned char packed[64];
+    uLongf packedSize = sizeof packed;
+    const unsigned char zeros[16] = {};
+    ASSERT_EQ(compress(packed, &packedSize, zeros, sizeof zeros), Z_OK);
+    const std::string idat(reinterpret_cast<char*>(packed), packedSize);
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+    } cases[] = {
+        {"8192 x 8192 in a few bytes", 8192, 8192},
+        {"within the pixel cap, but not in a few bytes", 2048, 2048},
+        {"one endless row", 1u << 22, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = HostilePng(c.width, c.height, idat);
+        { std::ofstream(Path("huge.png"), std::ios::binary) << bytes; }
+        TImageRef image;
+        ::testing::internal::CaptureStderr();
+        long long growth = fixture::PeakGrowth([&] { image = LoadImageFile(Path("huge.png")); });
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_NE(err.find("huge.png"), std::string::npos) << err;
+        if (growth >= 0) {
+            EXPECT_LT(growth, 4 << 20) << "bytes";
+        }
+    }
+    EXPECT_EQ(HostilePng(8192, 8192, idat).size(), 68u) << "the reproducer's size";
 }
 
 // Solid: alpha at least 0x80. The fixture is 4 x 3 with its handle at (2, 1):

@@ -20,12 +20,14 @@ int previewBlinkOn = 0;
 
 namespace {
 
-// The side panel covers x 688 and beyond: clicks there never act on the map.
+// The side panel covers x 688 and beyond, the top bar with the save and speed buttons y below 24:
+// clicks there never act on the map.
 constexpr int kMapRight = 688;
+constexpr int kTopBarBottom = 24;
 // Every building the player places walks its workers at this speed.
 constexpr double kWorkerSpeed = 16.0;
 
-bool pointerOnMap() { return MousePosX() < kMapRight; }
+bool pointerOnMap() { return MousePosX() < kMapRight && MousePosY() >= kTopBarBottom; }
 
 int tileX(const TTileRef& t) { return DoubleToInt(t->coords->x); }
 int tileY(const TTileRef& t) { return DoubleToInt(t->coords->y); }
@@ -133,8 +135,7 @@ int TPlayer::update(double dt) {
         if (markedHouse) {
             markedHouse = nullptr;
         } else if (startTile && endTile) {
-            holdMouse = mouseUp = 0;
-            startTile = endTile = nullptr;
+            cancelDrag();
         } else {
             leaveBuildMode();
             ResetKeyState();
@@ -282,4 +283,10 @@ int TPlayer::drawUI(const PointRef&) {
 void TPlayer::leaveBuildMode() {
     state = NONE;
     if (TStructureRef templ = buildTemplateAt(buildId)) templ->erase();
+    cancelDrag();
+}
+
+void TPlayer::cancelDrag() {
+    holdMouse = mouseUp = 0;
+    startTile = endTile = nullptr;
 }

@@ -33,8 +33,11 @@ public:
     // Moves the chosen template, the preview, to the pointer and runs its blink.
     int updatePreview(double dt);
     int drawUI(const PointRef& scroll);
-    // Leaves build mode: the preview template is erased so the next pass drops it.
+    // Leaves build mode: the preview template is erased so the next pass drops it, and a drag
+    // under way is dropped with it.
     void leaveBuildMode();
+    // Forgets a drag under way without building: a drag belongs to one choice of template.
+    void cancelDrag();
     // The faction's stock, reservations, gold and number; nothing of build mode.
     int saveToFile(TStream& s);
     int loadFromFile(TStream& s);

@@ -91,11 +91,13 @@ int TUserInterface::update(double dt) {
             if (p->state == TPlayer::NONE) {
                 p->state = TPlayer::BUILD;
                 p->buildId = id;
+                p->cancelDrag();
                 if (TStructureRef templ = buildTemplateAt(id)) gameManager->addObject(templ);
                 p->updatePreview(dt);
             } else if (p->state == TPlayer::BUILD && id != p->buildId) {
                 if (TStructureRef old = buildTemplateAt(p->buildId)) old->erase();
                 p->buildId = id;
+                p->cancelDrag();
                 if (TStructureRef templ = buildTemplateAt(id)) gameManager->addObject(templ);
             }
         }

@@ -298,6 +298,83 @@ TEST_F(PlayerTest, RightClicksUnmarkThenCancelThenLeave) {
     EXPECT_FALSE(gm().objectList->Contains(buildTemplateAt(0)));
 }
 
+// The save button (672, 4) and the speed button lie on the top bar over the map: a press there
+// (released in the next frame, as a button wants it) acts on no tile under it in any mode, while
+// the row just below the bar is map again.
+TEST_F(PlayerTest, TheTopBarIsNoMapArea) {
+    struct Case {
+        const char* mode;
+        int buildId;  // -2: no build mode
+        bool house;   // a building of ours under the pointer
+    };
+    const Case cases[] = {{"marking", -2, true}, {"razing", -1, true}, {"street", 0, false}, {"vendor", 2, false}};
+    for (const Case& c : cases)
+        for (int py : {12, 24}) {
+            SCOPED_TRACE(std::string(c.mode) + " at y " + std::to_string(py));
+            tile(4, 4)->eraseStructure();
+            THouseRef house = c.house ? putHouse(4, 4) : nullptr;
+            player().markedHouse = nullptr;
+            player().gold = 1000;
+            player().state = TPlayer::NONE;
+            if (c.buildId != -2) enterBuild(c.buildId);
+            PointRef p = TTileMap::getPos(4, 4);
+            gm().scroll->init(680 - p->x, py - (p->y + 8));
+            headless::SetMouse(680, py);
+            headless::PressMouse(MOUSE_LEFT);
+            frame();
+            const bool acted = player().markedHouse != nullptr || player().holdMouse == 1 ||
+                               player().gold != 1000 || tile(4, 4)->structure != house;
+            EXPECT_EQ(acted, py == 24);
+            headless::ReleaseMouse(MOUSE_LEFT);
+            frame();
+            player().cancelDrag();
+        }
+}
+
+// A drag belongs to one choice of template: leaving build mode (as the save button and the
+// automatic save do) or choosing another template in the side panel drops it unbuilt, so coming
+// back to streets builds nothing without a click on the map.
+TEST_F(PlayerTest, LeavingBuildModeOrSwitchingTemplatesDropsTheDrag) {
+    auto clickPanel = [&](int x, int y) {
+        headless::SetMouse(x, y);
+        headless::PressMouse(MOUSE_LEFT);
+        headless::ReleaseMouse(MOUSE_LEFT);
+        frame();
+    };
+    auto holdDrag = [&](int x0, int y0, int x1, int y1) {
+        player().holdMouse = 1;
+        player().mouseUp = 0;
+        player().startTile = tile(x0, y0);
+        player().endTile = tile(x1, y1);
+    };
+    const int street[2] = {692 + 16, 80 + 16}, berries[2] = {764 + 16, 80 + 16}, save[2] = {680, 12};
+    for (const char* how : {"save button", "leaveBuildMode", "other template"}) {
+        SCOPED_TRACE(how);
+        clickPanel(street[0], street[1]);
+        ASSERT_EQ(player().state, TPlayer::BUILD);
+        ASSERT_EQ(player().buildId, 0);
+        holdDrag(3, 3, 3, 9);
+        if (std::string(how) == "save button") {
+            clickPanel(save[0], save[1]);
+        } else if (std::string(how) == "leaveBuildMode") {
+            player().leaveBuildMode();
+        } else {
+            clickPanel(berries[0], berries[1]);
+            EXPECT_EQ(player().buildId, 8);
+        }
+        EXPECT_EQ(player().holdMouse, 0);
+        EXPECT_EQ(player().mouseUp, 0);
+        EXPECT_EQ(player().startTile, nullptr);
+        EXPECT_EQ(player().endTile, nullptr);
+        if (player().state == TPlayer::BUILD) player().leaveBuildMode();
+        clickPanel(street[0], street[1]);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(player().gold, 1000);
+        for (int y = 3; y <= 9; ++y) EXPECT_FALSE(streetType(3, y)) << y;
+        player().leaveBuildMode();
+    }
+}
+
 TEST_F(PlayerTest, RazingTakesAnythingOnOwnGroundAndRejoinsStreets) {
     enterBuild(0);
     drag({{3, 5}, {7, 5}});

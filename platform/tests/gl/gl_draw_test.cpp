@@ -11,6 +11,7 @@
 #include "platform/app.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/render_stats.h"
 
 namespace {
 
@@ -327,6 +328,25 @@ TEST_F(GLDraw, TrimmedSpritesDrawLikeWholeCells) {
         EXPECT_GT(lit, 4);
         EXPECT_EQ(differ, 0) << "at " << c.x << ", " << c.y << " scale " << c.sx << ", " << c.sy << " blend " << c.blend;
     }
+}
+
+TEST_F(GLDraw, FrameStatsCountTheShownFramesQuadsAndBatches) {
+    TImageRef strip = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+    Flip(0);  // shows what earlier tests left unflipped
+    Flip(0);
+    for (int i = 0; i < 3; ++i) DrawImageFrame(strip, 10 * i, 0, 0);
+    DrawString("ab", 50, 50);
+    RenderStats drawing = LastFrameRenderStats();
+    Flip(0);
+    RenderStats shown = LastFrameRenderStats();
+    Flip(0);
+    RenderStats empty = LastFrameRenderStats();
+    EXPECT_EQ(drawing.draws, 0) << "counts change only when a frame is shown";
+    EXPECT_EQ(shown.draws, 5);
+    EXPECT_GE(shown.batches, 1);
+    EXPECT_LE(shown.batches, 2);
+    EXPECT_EQ(empty.draws, 0);
+    EXPECT_EQ(empty.batches, 0);
 }
 
 TEST_F(GLDraw, WindowEventsReachTheInputState) {
