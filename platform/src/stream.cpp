@@ -1,14 +1,20 @@
 #include "platform/stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -39,6 +45,68 @@ static std::string WriteTarget(const std::string& path) {
     return path;
 }
 
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files this process has open for writing, which no clean-up may touch.
+std::mutex g_tempMutex;
+std::set<std::string> g_openTemps;
+
+// Removes "<target>.tmp<pid>-<n>" files whose writer is gone: a save killed before its rename.
+// A writer that still runs, or a process id we may not signal, keeps its file.
+void RemoveStaleTemps(const std::string& target) {
+    const std::string dirPath = DirectoryOf(target);
+    const std::string prefix = BaseName(target) + ".tmp";
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        const char* p = name + prefix.size();
+        char* dash = nullptr;
+        errno = 0;
+        long pid = std::strtol(p, &dash, 10);
+        if (dash == p || *dash != '-' || errno || pid <= 0 || pid > INT_MAX) continue;
+        char* last = nullptr;
+        (void)std::strtoul(dash + 1, &last, 10);
+        if (last == dash + 1 || *last != 0) continue;
+        const std::string full = (dirPath == "/" ? "" : dirPath) + "/" + name;
+        if (pid == self) {
+            std::lock_guard<std::mutex> lock(g_tempMutex);
+            if (!g_openTemps.count(full)) stale.push_back(full);
+        } else if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            stale.push_back(full);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) (void)::unlink(path.c_str());
+}
+
+// By default a file-size limit ends the program; ignored, the write fails and the save reports it.
+void IgnoreFileSizeSignal() {
+    struct sigaction current;
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL)
+        return;  // someone chose already
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+TStreamRef SaveFailed(const std::string& path, const char* reason) {
+    std::fprintf(stderr, "cannot save \"%s\": %s\n", path.c_str(), reason);
+    return nullptr;
+}
+
+}  // namespace
+
 TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
     if (path.empty()) return nullptr;
     auto s = TStreamRef(new TStream());
@@ -52,22 +120,23 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
             return nullptr;
         }
         ::fcntl(fd, F_SETFL, 0);
-        s->file_ = ::fdopen(fd, "rb");
-        if (!s->file_) {
-            ::close(fd);
-            return nullptr;
-        }
+        s->fd_ = fd;
         s->size_ = st.st_size;
         s->path_ = path;
+        // A small file needs no more buffer than itself; a file that grows is read on in pieces.
+        s->bufSize_ = size_t(std::clamp<int64_t>(st.st_size + 1, 512, 64 * 1024));
+        s->buf_.reset(new unsigned char[s->bufSize_]);
         return s;
     }
 
+    IgnoreFileSizeSignal();
     std::string target = WriteTarget(path);
-    if (PathKind(target) == 2) return nullptr;
+    if (PathKind(target) == 2) return SaveFailed(target, std::strerror(EISDIR));
     struct stat old;
     bool hadOld = ::stat(target.c_str(), &old) == 0;
     // A file we may not write stays as it is, though its directory would let us replace it.
-    if (hadOld && ::access(target.c_str(), W_OK) != 0) return nullptr;
+    if (hadOld && ::access(target.c_str(), W_OK) != 0) return SaveFailed(target, std::strerror(errno));
+    RemoveStaleTemps(target);
     // The temporary file sits beside the target, so the final rename stays on one file system.
     static std::atomic<unsigned> counter{0};
     int fd = -1;
@@ -75,19 +144,22 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return nullptr;
+        if (fd < 0 && errno != EEXIST) return SaveFailed(target, std::strerror(errno));
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) return SaveFailed(target, std::strerror(EEXIST));
     if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
     s->file_ = ::fdopen(fd, "wb");
     if (!s->file_) {
+        int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return nullptr;
+        return SaveFailed(target, std::strerror(error));
     }
     s->writing_ = true;
     s->path_ = target;
     s->tempPath_ = temp;
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    g_openTemps.insert(temp);
     return s;
 }
 
@@ -103,19 +175,30 @@ TStream::~TStream() {
 }
 
 int TStream::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        bufPos_ = bufEnd_ = 0;
+        return 1;
+    }
     if (!file_) return 0;
     std::FILE* f = file_;
     file_ = nullptr;
-    if (!writing_) {
-        std::fclose(f);
-        return 1;
-    }
     bool ok = !failed_;
-    ok = std::fflush(f) == 0 && ok;
-    ok = !std::ferror(f) && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0) {
+    auto step = [&](bool done) {
+        if (!done && ok) error_ = errno;
+        ok = ok && done;
+    };
+    step(std::fflush(f) == 0);
+    step(!std::ferror(f));
+    step(::fsync(::fileno(f)) == 0);
+    step(std::fclose(f) == 0);
+    if (ok) step(std::rename(tempPath_.c_str(), path_.c_str()) == 0);
+    {
+        std::lock_guard<std::mutex> lock(g_tempMutex);
+        g_openTemps.erase(tempPath_);
+    }
+    if (ok) {
         // The rename itself is durable only once the directory is synced.
         int dfd = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
@@ -126,32 +209,63 @@ int TStream::Close() {
     }
     failed_ = true;
     ::unlink(tempPath_.c_str());
+    SaveFailed(path_, error_ ? std::strerror(error_) : "write failed");
     return 0;
 }
 
+void TStream::Fail(int error) {
+    if (!failed_ && writing_) error_ = error;
+    failed_ = true;
+}
+
+bool TStream::Refill() {
+    if (fd_ < 0) return false;
+    ssize_t n;
+    do n = ::read(fd_, buf_.get(), bufSize_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    bufPos_ = 0;
+    bufEnd_ = size_t(n);
+    bufOffset_ += n;
+    return true;
+}
+
+int TStream::ReadByteSlow() {
+    if (Refill()) return buf_[bufPos_++];
+    failed_ = true;
+    return 0;
+}
+
+int TStream::EofUnbuffered() const { return 1; }
+
 bool TStream::ReadRaw(void* dst, size_t n) {
-    if (n == 0) return true;
-    size_t got = (file_ && !writing_) ? std::fread(dst, 1, n, file_) : 0;
-    if (got < n) {
-        std::memset(static_cast<char*>(dst) + got, 0, n - got);
-        failed_ = true;
-        return false;
+    auto* out = static_cast<unsigned char*>(dst);
+    while (n > 0) {
+        if (bufPos_ == bufEnd_ && !Refill()) {
+            std::memset(out, 0, n);
+            failed_ = true;
+            return false;
+        }
+        size_t take = std::min(n, bufEnd_ - bufPos_);
+        std::memcpy(out, buf_.get() + bufPos_, take);
+        bufPos_ += take;
+        out += take;
+        n -= take;
     }
     return true;
 }
 
 void TStream::WriteRaw(const void* src, size_t n) {
     if (n == 0) return;
-    if (!file_ || !writing_ || std::fwrite(src, 1, n, file_) != n) {
+    if (!file_ || !writing_) {
         failed_ = true;
         return;
     }
+    if (std::fwrite(src, 1, n, file_) != n) {
+        Fail(errno);
+        return;
+    }
     size_ += static_cast<int64_t>(n);
-}
-
-int TStream::ReadByte() {
-    unsigned char b;
-    return ReadRaw(&b, 1) ? b : 0;
 }
 
 void TStream::WriteByte(int b) {
@@ -194,18 +308,17 @@ void TStream::WriteDouble(double v) {
 std::string TStream::ReadString(int n) {
     if (n <= 0) return {};
     std::string bytes;
-    // Read in pieces: a damaged length must not make us allocate gigabytes up front.
-    char buf[4096];
+    // Taken as it arrives: a damaged length must not make us allocate gigabytes up front.
     int64_t left = n;
     while (left > 0) {
-        size_t want = left < int64_t(sizeof buf) ? size_t(left) : sizeof buf;
-        size_t got = (file_ && !writing_) ? std::fread(buf, 1, want, file_) : 0;
-        bytes.append(buf, got);
-        left -= int64_t(got);
-        if (got < want) {
+        if (bufPos_ == bufEnd_ && !Refill()) {
             failed_ = true;
             break;
         }
+        size_t take = size_t(std::min<int64_t>(left, int64_t(bufEnd_ - bufPos_)));
+        bytes.append(reinterpret_cast<const char*>(buf_.get() + bufPos_), take);
+        bufPos_ += take;
+        left -= int64_t(take);
     }
     return Latin1ToUtf8(bytes);
 }
@@ -217,18 +330,23 @@ void TStream::WriteString(const std::string& text) {
 
 std::string TStream::ReadLine() {
     std::string bytes;
-    if (!file_ || writing_) {
+    if (bufPos_ == bufEnd_ && !Refill()) {
         failed_ = true;
         return bytes;
     }
-    int c = std::getc(file_);
-    if (c == EOF) {
-        failed_ = true;
-        return bytes;
-    }
-    while (c != EOF && c != '\n' && c != 0) {
-        if (c != '\r') bytes += static_cast<char>(c);
-        c = std::getc(file_);
+    for (;;) {
+        const unsigned char* begin = buf_.get() + bufPos_;
+        const unsigned char* end = buf_.get() + bufEnd_;
+        const unsigned char* p = begin;
+        while (p != end && *p != '\n' && *p != 0) ++p;
+        for (const unsigned char* q = begin; q != p; ++q)
+            if (*q != '\r') bytes += char(*q);
+        bufPos_ += size_t(p - begin);
+        if (p != end) {
+            ++bufPos_;  // the LF or NUL
+            break;
+        }
+        if (!Refill()) break;
     }
     return Latin1ToUtf8(bytes);
 }
@@ -240,16 +358,10 @@ void TStream::WriteLine(const std::string& text) {
 }
 
 int64_t TStream::Position() const {
-    if (!file_) return size_;
-    off_t p = ::ftello(file_);
-    return p < 0 ? 0 : static_cast<int64_t>(p);
+    // A writer, or a closed stream, stands at the end of what it wrote or read.
+    return fd_ >= 0 ? ReadPosition() : size_;
 }
 
 int64_t TStream::Size() const {
     return size_;
-}
-
-int TStream::Eof() const {
-    if (!file_) return 1;
-    return Position() >= size_ ? 1 : 0;
 }

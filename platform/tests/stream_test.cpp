@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +39,30 @@ protected:
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
 
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::string dir;
 };
+
+// Runs body in a child process and gives its wait status; the child ends with body's result.
+template <class F>
+int InChild(F body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int result = body();
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
 
 TEST_F(StreamTest, WritesLittleEndianAndLatin1AndReadsItBack) {
     auto s = OpenFileForWriting(Path("save.sav"));
@@ -155,6 +180,133 @@ TEST_F(StreamTest, ReplacesTheFileOnlyWhenEverythingWasWritten) {
     int files = 0;
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// Records bigger and smaller than the read buffer, in every mix of reads, come back as written
+// and the position follows them byte by byte.
+TEST_F(StreamTest, ReadsAcrossTheBufferKeepEveryRule) {
+    std::string bytes;
+    std::vector<int64_t> offsets;
+    const size_t lengths[] = {0, 1, 4095, 65535, 65536, 65537, 200000, 3};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        std::string line(lengths[i], char('a' + i));
+        for (size_t k = 0; k < line.size(); k += 1000) line[k] = '\r';  // dropped wherever they fall
+        bytes += line + "\r\n";
+        bytes += std::string("\x01\x02\x03\x84", 4);
+        bytes += std::string("\0\0\0\0\0\0\xF8\x3F", 8);
+        bytes += std::string(lengths[i] / 2, 'S') + '\0';
+        offsets.push_back(int64_t(bytes.size()));
+    }
+    Put("big", bytes);
+    auto r = OpenStreamForReading(Path("big"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Size(), int64_t(bytes.size()));
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        SCOPED_TRACE(i);
+        std::string expected(lengths[i], char('a' + i));
+        expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+        size_t crs = (lengths[i] + 999) / 1000;
+        EXPECT_EQ(r->ReadLine(), std::string(lengths[i] - crs, char('a' + i)));
+        EXPECT_EQ(r->ReadInt(), int(0x84030201u));
+        EXPECT_EQ(r->ReadDouble(), 1.5);
+        EXPECT_EQ(r->ReadString(int(lengths[i] / 2)), std::string(lengths[i] / 2, 'S'));
+        EXPECT_EQ(r->ReadByte(), 0);
+        EXPECT_EQ(r->Position(), offsets[i]);
+        EXPECT_EQ(TIO::Eof(r), i + 1 == std::size(lengths));
+    }
+    EXPECT_FALSE(r->Failed());
+    EXPECT_EQ(r->ReadByte(), 0);
+    EXPECT_TRUE(r->Failed());
+    EXPECT_EQ(r->Position(), int64_t(bytes.size()));
+}
+
+// A save killed before its rename leaves its temporary file; the next save of that file removes
+// it once its writer is gone, but never the file of a writer still at work.
+TEST_F(StreamTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    Put("autosave.sav", "old");
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    std::fflush(nullptr);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        auto w = OpenStreamForWriting(Path("autosave.sav"));
+        for (int i = 0; i < 100000; ++i) w->WriteInt(i);
+        (void)::write(ready[1], "x", 1);
+        char c;
+        (void)::read(hold[0], &c, 1);  // killed while waiting here
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::string temp;
+    for (const std::string& name : Files())
+        if (name.rfind("autosave.sav.tmp" + std::to_string(writer) + "-", 0) == 0) temp = name;
+    ASSERT_FALSE(temp.empty());
+    Put("other.sav.tmp" + std::to_string(writer) + "-0", "another file's");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"autosave.sav", temp, "other.sav.tmp" + std::to_string(writer) + "-0"}));
+
+    // The writer still runs: its file stays, and so does this process's own open one.
+    auto mine = OpenStreamForWriting(Path("autosave.sav"));
+    ASSERT_TRUE(mine);
+    auto second = OpenStreamForWriting(Path("autosave.sav"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Files().size(), 5u);
+    second->WriteLine("second");
+    EXPECT_EQ(second->Close(), 1);
+    EXPECT_TRUE(fs::exists(Path(temp)));
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(Bytes("autosave.sav"), "second\r\n") << "the kill spared the file";
+    mine->WriteLine("new");
+    EXPECT_EQ(mine->Close(), 1);
+    auto next = OpenStreamForWriting(Path("autosave.sav"));
+    ASSERT_TRUE(next);
+    next->WriteLine("next");
+    EXPECT_EQ(next->Close(), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"autosave.sav", "other.sav.tmp" + std::to_string(writer) + "-0"}));
+    EXPECT_EQ(Bytes("autosave.sav"), "next\r\n");
+    for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+}
+
+// A save that cannot reach its place says why in one line naming the file; a file-size limit
+// does not end the program (the child would die by its signal) and the old file stays.
+TEST_F(StreamTest, FailedSavesSayWhyAndTheProgramRunsOn) {
+    Put("autosave.sav", "old");
+    fs::create_directory(Path("Data"));
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", Path("nodir/High.Score"), "No such file or directory"},
+        {"a folder in its place", Path("Data"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(OpenStreamForWriting(c.path));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "cannot save \"" + c.path + "\": " + c.reason + "\n");
+    }
+
+    const std::string errFile = Path("stderr");
+    int status = InChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small = {4096, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 10;
+        if (!std::freopen(errFile.c_str(), "w", stderr)) return 11;
+        auto w = OpenStreamForWriting(Path("autosave.sav"));
+        if (!w) return 12;
+        for (int i = 0; i < 10000; ++i) w->WriteInt(i);
+        return w->Close() == 0 ? 0 : 13;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes("autosave.sav"), "old");
+    EXPECT_EQ(Bytes("stderr"), "cannot save \"" + Path("autosave.sav") + "\": File too large\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Data", "autosave.sav", "stderr"}));
 }
 
 }  // namespace

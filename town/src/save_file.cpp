@@ -25,6 +25,7 @@ constexpr int kTileBytes = 36;       // a tile record and its street flag
 constexpr int kStructureBytes = 48;  // a structure record with an empty name
 constexpr int kObjectBytes = 24;
 constexpr int kJobBytes = 24;
+constexpr int kFactions = 3;
 
 int64_t bytesLeft(const TStream& s) { return s.Size() - s.Position(); }
 
@@ -72,6 +73,8 @@ int readIntIn(TStream& s, int lo, int hi) {
 
 int readGoodsId(TStream& s) { return readIntIn(s, 0, TGoods::N_GOODS - 1); }
 
+int readFactionNumber(TStream& s) { return readIntIn(s, 0, kFactions - 1); }
+
 int readFlag(TStream& s) { return s.ReadInt() != 0 ? 1 : 0; }
 
 int writeIntArray(TStream& s, const std::vector<int>& values) {
@@ -117,7 +120,9 @@ std::string readName(TStream& s) { return s.ReadString(readCount(s, 1)); }
 // ---- references --------------------------------------------------------------------------
 
 void writeStructureRef(TStream& s, const TStructure* structure) {
-    const bool present = structure && structure->coords;
+    // A razed structure, still held by a load or an offer under way, stands on no tile: what now
+    // stands there is another.
+    const bool present = structure && structure->coords && structure->active;
     s.WriteInt(present ? DoubleToInt(structure->coords->x) : -1);
     s.WriteInt(present ? DoubleToInt(structure->coords->y) : -1);
 }
@@ -203,7 +208,6 @@ const Section kSections[] = {
     {holds<TMonument>, make<TMonument>},
 };
 constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
-constexpr int kFactions = 3;
 
 // Everything of the game manager that a load replaces.
 struct GameParts {
@@ -228,6 +232,7 @@ void swapParts(TGameManager& gm, GameParts& parts) {
 
 // Objects hold the links that hold them: emptying the lists lets the game go.
 void releaseParts(GameParts& parts) {
+    releaseTrips(parts.objectList, parts.players);
     for (const TListRef& list : {parts.objectList, parts.drawList, parts.testList})
         if (list) list->Clear();
     parts = GameParts{};
@@ -320,8 +325,8 @@ bool readGame(TGameManager& gm, TStream& s) {
     auto player = std::make_shared<TPlayer>();
     player->init(gm.tilemap, 0);
     player->loadFromFile(s);
-    // Index 1 is the town's whatever the file says.
-    if (!loadIntact(s) || (player->faction != 0 && player->faction != 2)) return false;
+    // The player is faction 2 in every game; index 1 is the town's.
+    if (!loadIntact(s) || player->faction != 2) return false;
     gm.player = player;
     gm.players.assign(kFactions, nullptr);
     gm.players[player->faction] = player;
@@ -365,13 +370,14 @@ bool readGame(TGameManager& gm, TStream& s) {
         for (int i = 0; i < n && loadIntact(s); ++i) {
             auto job = std::make_shared<TJob>();
             job->loadFromFile(s);
-            if (job->structure.expired()) continue;
+            if (!job->structure) continue;
             // The offer leaves the list it was read into when it runs out.
             job->faction = f;
             gm.players[f]->jobs->AddLast(job);
         }
     }
-    if (!loadIntact(s)) return false;
+    // The offers are the last records: anything after them is no part of a saved game.
+    if (!loadIntact(s) || s.Position() != s.Size()) return false;
 
     // Each object read went to the front of its lists, so they now hold the file's order
     // backwards. The file has it newest first, as the saved game's lists had it: turned round,

@@ -37,6 +37,8 @@ int readCount(TStream& s, int bytesEach);
 // Damaged unless lo <= value <= hi.
 int readIntIn(TStream& s, int lo, int hi);
 int readGoodsId(TStream& s);
+// One of the three factions: 0 neutral, 1 the town, 2 the player.
+int readFactionNumber(TStream& s);
 
 // Structure references: the tile the structure stands on, (-1, -1) for none. Reading gives the
 // structure on that tile when it is of the expected class, else none; a pair off the map is no

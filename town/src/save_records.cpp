@@ -1,6 +1,8 @@
 // The save record of every stored class: its base class's record, then its own fields in a fixed
 // order. Objects are referred to by the tile they stand on or by a faction's index, and reading
 // finds them again on the map and among the factions that the load has rebuilt.
+#include <limits>
+
 #include "actions.h"
 #include "factories.h"
 #include "game_manager.h"
@@ -9,6 +11,7 @@
 #include "plantations.h"
 #include "platform/numbers.h"
 #include "player.h"
+#include "resources.h"
 #include "save_file.h"
 #include "structures.h"
 #include "tile_map.h"
@@ -67,7 +70,7 @@ std::vector<std::shared_ptr<Field>> readSlots(TStream& s, size_t workerSlots) {
 
 // What a load or unload works on: the building and its goods, which for a warehouse are its
 // faction's storage.
-THouseRef readGoodsHolder(TStream& s, std::weak_ptr<std::vector<int>>& goods) {
+THouseRef readGoodsHolder(TStream& s, TGoodsArrayRef& goods) {
     THouseRef house = readStructureRef<THouse>(s);
     if (auto warehouse = std::dynamic_pointer_cast<TWarehouse>(house))
         goods = storageOf(controlOf(warehouse->faction));
@@ -100,7 +103,8 @@ int TGameObject::saveToFile(TStream& s) {
 
 int TGameObject::loadFromFile(TStream& s) {
     PointRef p = readPoint(s);
-    const int img = s.ReadInt();
+    // Every object of the game is drawn from one of the image slots.
+    const int img = readIntIn(s, 0, TResManager::IMAGE_SLOTS - 1);
     const int fr = s.ReadInt();
     TGameObject::init(p, img, fr);
     return 0;
@@ -115,8 +119,8 @@ int TTile::saveToFile(TStream& s) {
 
 int TTile::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
-    collision = s.ReadInt();
-    faction = s.ReadInt();
+    collision = readIntIn(s, 0, 1);
+    faction = readFactionNumber(s);
     return 0;
 }
 
@@ -146,7 +150,7 @@ int TStructure::saveToFile(TStream& s) {
 
 int TStructure::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
-    faction = s.ReadInt();
+    faction = readFactionNumber(s);
     const int x = s.ReadInt();
     const int y = s.ReadInt();
     const TTileMap* map = loadingMap();
@@ -206,8 +210,8 @@ int TFruit::saveToFile(TStream& s) {
 int TFruit::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
     fruits = readTrees(s, *this);
-    fruitId = s.ReadInt();
-    state = s.ReadInt();
+    fruitId = readGoodsId(s);
+    state = readIntIn(s, GROWING, PRODUCING);
     rate = readDouble(s);
     amount = readDouble(s);
     timer = readDouble(s);
@@ -227,8 +231,8 @@ int TCrop::saveToFile(TStream& s) {
 
 int TCrop::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
-    fruitId = s.ReadInt();
-    state = s.ReadInt();
+    fruitId = readGoodsId(s);
+    state = readIntIn(s, GROWING, PRODUCING);
     rate = readDouble(s);
     amount = readDouble(s);
     timer = readDouble(s);
@@ -457,20 +461,22 @@ int TWorker::loadFromFile(TStream& s) {
         job->loadFromFile(s);
     }
     carryAmount = s.ReadInt();
-    carryId = s.ReadInt();
+    carryId = readGoodsId(s);
     maxCarry = s.ReadInt();
     direction = s.ReadInt();
     animTimer = readDouble(s);
     animDuration = readDouble(s);
     dFrame = s.ReadInt();
-    nFrames = s.ReadInt();
+    // The animation steps modulo this.
+    nFrames = readIntIn(s, 1, std::numeric_limits<int>::max());
     gender = s.ReadInt();
     productivity = readDouble(s);
     work_timer = readDouble(s);
     total_timer = readDouble(s);
     const int slot = s.ReadInt();
     if (home && slot != -1) {
-        if (slot >= 0 && slot < int(home->workers.size()))
+        // A slot holds one worker: a second one would leave the first working for nobody.
+        if (slot >= 0 && slot < int(home->workers.size()) && !home->workers[slot])
             home->workers[slot] = self;
         else
             markLoadDamaged();
@@ -560,7 +566,9 @@ int TAction_Put::saveToFile(TStream& s) {
 
 int TAction_Put::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    const THouseRef h = readGoodsHolder(s, goods);
+    TGoodsArrayRef g;
+    const THouseRef h = readGoodsHolder(s, g);
+    goods = g;
     house = h;
     faction = h ? h->faction : -1;
     return 0;
@@ -568,7 +576,7 @@ int TAction_Put::loadFromFile(TStream& s) {
 
 int TAction_Take::saveToFile(TStream& s) {
     TAction::saveToFile(s);
-    writeStructureRef(s, house.lock().get());
+    writeStructureRef(s, house.get());
     s.WriteInt(fruitId);
     return 0;
 }
@@ -576,7 +584,7 @@ int TAction_Take::saveToFile(TStream& s) {
 int TAction_Take::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
     house = readGoodsHolder(s, goods);
-    fruitId = s.ReadInt();
+    fruitId = readGoodsId(s);
     return 0;
 }
 
@@ -622,7 +630,7 @@ int TAction_Buy::loadFromFile(TStream& s) {
 // ---- job offers ------------------------------------------------------------------------------
 
 int TJob::saveToFile(TStream& s) {
-    writeStructureRef(s, structure.lock().get());
+    writeStructureRef(s, structure.get());
     s.WriteInt(amount);
     s.WriteInt(id);
     s.WriteDouble(lifetime);

@@ -352,6 +352,15 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
         {"a worker slot beyond its house's", jobs - 4, 0, 1},
         {"an offer of no good", jobs + 12 + 12, TGoods::GOODS_APPLES, 42},
         {"an offer count beyond the file", jobs + 8, 1, 1000000},
+        // Values that fit the record but that no game writes.
+        {"a tile image outside the table", 32, TResManager::IMG_TERRAIN, TResManager::IMAGE_SLOTS},
+        {"a tile that half collides", 40, 0, 2},
+        {"a tile of a fourth faction", 44, 2, 3},
+        {"a building image outside the table", picker + 16, TResManager::IMG_OBJ1, -1},
+        {"a building of no faction", picker + 24, 2, -1},
+        {"the player as the neutral faction", 340 + 84, 2, 0},
+        {"a load of no good", worker + 144, 0, TGoods::N_GOODS},
+        {"no animation steps", worker + 176, 2, 0},
     };
     const MenuState before = menuState();
     for (const Case& c : cases) {
@@ -361,6 +370,11 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
         writeBytes("quicksave.sav", bad);
         EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
         expectUnchanged(before, c.what);
+    }
+    for (const std::string& tail : {std::string(1, '\0'), std::string(4, '\0'), recordOf(*w)}) {
+        writeBytes("quicksave.sav", good + tail);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << tail.size() << " bytes after the offers";
+        expectUnchanged(before, "bytes after the offers");
     }
     for (size_t cut : {size_t(0), size_t(3), size_t(16), size_t(200), size_t(390), picker + 30, worker + 70, jobs + 30,
                        good.size() - 1}) {
@@ -382,6 +396,71 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
     EXPECT_EQ(actionIds(*loaded->workers[0]), (std::vector<int>{TAction::REST, TAction::SPAWN, TAction::WALKPATH}));
     EXPECT_EQ(player()->jobs->Count(), 1);
     EXPECT_EQ(buildTemplates.size(), size_t(N_BUILD_TEMPLATES));
+}
+
+// Records of harvests, loads and worker slots with values no game writes are refused as damage,
+// while what a game does write loads: offers in the town's list as in the player's, a worker
+// whose building is gone (left out), stocks beyond the capacity.
+TEST_F(SaveFileTest, ValuesNoGameWritesAreRefused) {
+    buildSmallGame(4, 4);
+    own(0, 0, 3, 3, 2);
+    auto bush = plantation(0, 0, TGoods::GOODS_APPLES, 0.5);
+    auto crop = field(3, 0, 0.5);
+    auto p = building<TFruitPicker>(1, 1, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 2, 16.0); });
+    auto townVendor = vendor(3, 3, 1);
+    const TWorkerRef& w0 = p->workers[0];
+    queueAction<TAction_Take>(w0, TGoods::GOODS_APPLES, goodsOf(p), p);
+    w0->currentAction = std::dynamic_pointer_cast<TAction>(w0->actionQueue->RemoveFirst());
+    p->goods[TGoods::GOODS_APPLES] = 7;
+    std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    std::make_shared<TJob>()->init(townVendor, 5, TGoods::GOODS_JUICE, 4.0);
+    player()->storage[TGoods::GOODS_CAKE] = 5000;
+    gm().saveGameToFile("quicksave.sav");
+    const std::string good = bytesOf("quicksave.sav");
+    auto find = [&](const std::string& record) {
+        const size_t at = good.find(record);
+        EXPECT_NE(at, std::string::npos);
+        return at + record.size();  // the end of the record
+    };
+    const size_t bushEnd = find(recordOf(*bush)), cropEnd = find(recordOf(*crop));
+    const size_t w0Start = find(recordOf(*w0)) - recordOf(*w0).size(), w1End = find(recordOf(*p->workers[1]));
+    gm().endGame();
+
+    struct Case { const char* what; size_t at; int was, now; };
+    const Case damaged[] = {
+        {"a plantation of no good", bushEnd - 40, TGoods::GOODS_APPLES, -1},
+        {"a plantation neither growing nor producing", bushEnd - 36, TFruit::PRODUCING, 0},
+        {"a crop field of no good", cropEnd - 32, TGoods::GOODS_CROP, 9},
+        {"a crop field neither growing nor producing", cropEnd - 28, TCrop::PRODUCING, 3},
+        {"a load of no good", w0Start + 64, TGoods::GOODS_APPLES, 100},
+        {"two workers in one slot", w1End - 4, 1, 0},
+    };
+    const MenuState before = menuState();
+    for (const Case& c : damaged) {
+        std::string bad = good;
+        ASSERT_EQ(intAt(bad, c.at), c.was) << c.what;
+        putInt(bad, c.at, c.now);
+        writeBytes("quicksave.sav", bad);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
+        expectUnchanged(before, c.what);
+    }
+
+    // The second worker's building is gone from its record: it is left out, the rest loads.
+    std::string houseless = good;
+    ASSERT_EQ(intsAt(houseless, w1End - recordOf(*p->workers[1]).size() + 24, 2), (std::vector<int>{1, 1}));
+    putInt(houseless, w1End - recordOf(*p->workers[1]).size() + 24, -1);
+    putInt(houseless, w1End - recordOf(*p->workers[1]).size() + 28, -1);
+    for (const std::string& file : {good, houseless}) {
+        writeBytes("quicksave.sav", file);
+        ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+        auto loaded = std::dynamic_pointer_cast<TFruitPicker>(tile(1, 1)->structure);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->workers[1] != nullptr, file == good);
+        EXPECT_EQ(actionIds(*loaded->workers[0]), (std::vector<int>{TAction::TAKE}));
+        EXPECT_EQ(player()->jobs->Count(), 1);
+        EXPECT_EQ(town()->jobs->Count(), 1);
+        EXPECT_EQ(player()->storage[TGoods::GOODS_CAKE], 5000);
+    }
 }
 
 TEST_F(SaveFileTest, EscapeSavesTheGameAndTheMenuLoadsItBack) {

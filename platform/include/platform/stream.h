@@ -2,8 +2,12 @@
 // Binary file streams, little-endian.
 //
 // Reads past the end return 0 (or the text read so far) and mark the stream as failed.
+// Reading goes through a buffer of the stream's own, so a byte or the end costs no system call.
 // Writing goes to a temporary file beside the target, which Close renames over the target
-// only when every write succeeded: a failed save never loses the previous file.
+// only when every write succeeded: a failed save never loses the previous file, and says so in
+// one line on stderr. Temporary files of the same target left by a writer that is gone (killed
+// mid-save) are removed when the target is next opened for writing. Once a stream has been
+// opened for writing, a file-size limit makes writes fail instead of ending the program.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -27,9 +31,9 @@ public:
     std::string ReadLine();
     // The characters' low 8 bits, then CR LF.
     void WriteLine(const std::string& text);
-    int ReadByte();
+    int ReadByte() { return bufPos_ < bufEnd_ ? buf_[bufPos_++] : ReadByteSlow(); }
     void WriteByte(int b);
-    int Eof() const;
+    int Eof() const { return fd_ >= 0 ? (ReadPosition() >= size_ ? 1 : 0) : EofUnbuffered(); }
     int64_t Position() const;
     int64_t Size() const;
     // Whether any read came short or any write failed.
@@ -41,10 +45,20 @@ public:
 private:
     friend TStreamRef OpenStreamImpl(const std::string&, bool);
     bool ReadRaw(void* dst, size_t n);
+    bool Refill();
+    int ReadByteSlow();
+    int EofUnbuffered() const;
+    int64_t ReadPosition() const { return bufOffset_ - int64_t(bufEnd_ - bufPos_); }
     void WriteRaw(const void* src, size_t n);
-    std::FILE* file_ = nullptr;
+    void Fail(int error);
+    int fd_ = -1;                  // a reader's file
+    std::FILE* file_ = nullptr;    // a writer's temporary file
+    std::unique_ptr<unsigned char[]> buf_;
+    size_t bufSize_ = 0, bufPos_ = 0, bufEnd_ = 0;
+    int64_t bufOffset_ = 0;        // file offset just after the buffered bytes
     bool writing_ = false;
     bool failed_ = false;
+    int error_ = 0;                // the first failed write's errno
     std::string path_, tempPath_;
     int64_t size_ = 0;
 };
