@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   libpng-dev zlib1g-dev libfreetype-dev libogg-dev libvorbis-dev
   fonts-dejavu-core fonts-freefont-ttf
+  fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   clang libclang-rt-14-dev

@@ -44,15 +44,26 @@ void inset(Image& img, int x, int y, int w, int h) {
     fillRect(img, x + w - 1, y, 1, h, rgb(246, 238, 216));
 }
 
-// ---- goods icons (kept to the lower right, so the black count over the top-left stays legible) ----
+// ---- goods icons ----
+// The panel writes the stock count in black over each icon's top-left corner, so every picture keeps
+// to an L along the bottom and up the right side and leaves that corner to the parchment.
 
 Image berries() {
     Fine f(32, 32);
-    leaf(f, 20, 12, 30, 6, 6, rgb(70, 140, 50));
-    const double at[][2] = {{14, 18}, {20, 16}, {25, 20}, {11, 24}, {17, 24}, {23, 26}, {17, 29}};
+    // A sprig of the bush up the right, loose blueberries below.
+    f.line(21, 21, 28, 3, 1.1, rgb(90, 110, 40));
+    leaf(f, 24.5, 12, 31, 14.5, 5, rgb(70, 140, 50));
+    leaf(f, 26.6, 7.5, 20.5, 3.5, 5, rgb(60, 128, 46));
+    const double at[][3] = {{7, 26, 4.2}, {15, 24, 4.6}, {23.5, 25, 4.4}, {11, 29, 3.4}, {19, 29.5, 3.2}, {27.5, 29, 3.2}, {22, 19.5, 3.2}};
     for (auto& p : at) {
-        f.circle(p[0], p[1], 4, rgb(120, 30, 110));
-        f.circle(p[0] - 1.2, p[1] - 1.2, 1.2, rgb(220, 150, 220));
+        f.circle(p[0], p[1], p[2], rgb(74, 60, 150));
+        f.circle(p[0] - p[2] * 0.35, p[1] - p[2] * 0.35, p[2] * 0.45, rgb(130, 124, 200));
+        // The crown opposite the stalk.
+        for (int k = 0; k < 5; ++k) {
+            double a = k * 1.2566;
+            f.line(p[0] + p[2] * 0.2, p[1] + p[2] * 0.2, p[0] + p[2] * 0.2 + std::cos(a) * p[2] * 0.3,
+                   p[1] + p[2] * 0.2 + std::sin(a) * p[2] * 0.3, 0.5, rgb(40, 30, 80));
+        }
     }
     f.rim(1.2, kInk);
     return f.reduced();
@@ -60,116 +71,163 @@ Image berries() {
 
 Image apples() {
     Fine f(32, 32);
-    auto apple = [&](double x, double y, double r, Rgba c) {
+    auto apple = [&](double x, double y, double r, double stem, Rgba c) {
         f.circle(x - r * 0.35, y, r * 0.8, c);
         f.circle(x + r * 0.35, y, r * 0.8, c);
         f.ellipse(x, y + r * 0.25, r, r * 0.75, c);
-        f.ellipse(x - r * 0.4, y - r * 0.35, r * 0.22, r * 0.35, rgb(255, 200, 180));
-        f.line(x, y - r * 0.6, x + 1, y - r * 1.2, 1.4, rgb(100, 70, 40));
+        f.ellipse(x - r * 0.4, y - r * 0.3, r * 0.22, r * 0.32, rgb(255, 200, 180));
+        f.line(x, y - r * 0.55, x + 1, y - r * 0.55 - stem, 1.4, rgb(100, 70, 40));
     };
-    apple(12, 22, 7, rgb(200, 44, 36));
-    apple(22, 20, 7.5, rgb(214, 56, 40));
+    // One apple behind on the right with its leaf, one in front at the bottom left.
+    apple(25, 21.4, 6.4, 4.5, rgb(214, 56, 40));
+    leaf(f, 26.2, 14.2, 31, 10, 4, rgb(70, 140, 50));
+    apple(11.5, 25.2, 6.8, 2, rgb(196, 40, 34));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image cherries() {
     Fine f(32, 32);
-    f.line(18, 8, 12, 20, 1.4, rgb(96, 120, 40));
-    f.line(18, 8, 23, 22, 1.4, rgb(96, 120, 40));
-    leaf(f, 18, 8, 28, 9, 5, rgb(70, 140, 50));
-    f.circle(11, 24, 5.5, rgb(196, 20, 44));
-    f.circle(23, 25, 5.5, rgb(196, 20, 44));
-    f.circle(9.5, 22.5, 1.4, rgb(255, 190, 200));
-    f.circle(21.5, 23.5, 1.4, rgb(255, 190, 200));
+    // Two cherries hanging from a twig in the right corner.
+    const Rgba stalk = rgb(96, 120, 40);
+    f.line(16, 21, 21, 18.8, 1.3, stalk);
+    f.line(21, 18.8, 28, 4, 1.3, stalk);
+    f.line(26.5, 21, 28, 4, 1.3, stalk);
+    leaf(f, 28, 4, 21, 7.5, 4.5, rgb(70, 140, 50));
+    f.circle(15.5, 25.8, 5.4, rgb(196, 20, 44));
+    f.circle(26, 25.8, 5.4, rgb(196, 20, 44));
+    f.circle(13.8, 23.9, 1.4, rgb(255, 190, 200));
+    f.circle(24.3, 23.9, 1.4, rgb(255, 190, 200));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image melons() {
     Fine f(32, 32);
-    f.ellipse(15, 21, 11, 8, rgb(70, 140, 56));
-    for (int k = -2; k <= 2; ++k) f.line(15 + k * 4, 14, 15 + k * 4.6, 28, 1.4, rgb(36, 90, 30));
-    // A slice in front.
-    f.polygon({{16, 30}, {30, 30}, {23, 18}}, rgb(60, 130, 50));
-    f.polygon({{17.5, 29}, {28.5, 29}, {23, 20}}, rgb(230, 60, 60));
-    f.circle(22, 26, 0.8, kInk);
-    f.circle(25, 26, 0.8, kInk);
-    f.circle(23.5, 23.5, 0.8, kInk);
+    // A striped melon on the right, a slice lying before it on the left.
+    const double cx = 24.2, cy = 23.2, r = 7.2;
+    f.circle(cx, cy, r, rgb(96, 160, 70));
+    for (double s : {-0.8, -0.35, 0.1, 0.55}) {
+        std::vector<std::pair<double, double>> stripe;
+        for (int i = 0; i <= 12; ++i) {
+            double t = -1 + i / 6.0, w = std::sqrt(std::max(0.0, 1 - t * t));
+            stripe.push_back({cx + r * (s * w + 0.1 * w), cy + r * t * 0.97});
+        }
+        for (size_t i = 1; i < stripe.size(); ++i)
+            f.line(stripe[i - 1].first, stripe[i - 1].second, stripe[i].first, stripe[i].second, 1.4, rgb(40, 96, 34));
+    }
+    f.ellipse(cx - 3.5, cy - 3.8, 1.8, 1.1, rgb(170, 220, 140));
+    // The slice: a half disc, flat side up, rind below.
+    std::vector<std::pair<double, double>> rind, white, flesh;
+    for (int i = 0; i <= 16; ++i) {
+        double a = 3.14159265 * i / 16;
+        rind.push_back({10 + std::cos(a) * 8.5, 22.5 + std::sin(a) * 8});
+        white.push_back({10 + std::cos(a) * 7.3, 22.5 + std::sin(a) * 6.8});
+        flesh.push_back({10 + std::cos(a) * 6.5, 22.5 + std::sin(a) * 6});
+    }
+    f.polygon(rind, rgb(50, 120, 44));
+    f.polygon(white, rgb(240, 232, 200));
+    f.polygon(flesh, rgb(230, 60, 60));
+    for (const auto& p : {std::pair{7.0, 24.5}, {10.0, 25.5}, {13.0, 24.5}, {8.5, 27.0}, {11.5, 27.0}}) f.ellipse(p.first, p.second, 0.6, 0.9, kInk);
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image bananas() {
     Fine f(32, 32);
+    // A hand of three bananas curving along the bottom, stem up in the right corner.
     for (int k = 0; k < 3; ++k) {
-        double dy = k * 3.2;
+        double cx = 14, cy = 11 + k * 3.2;
         std::vector<std::pair<double, double>> arc;
         for (int i = 0; i <= 12; ++i) {
-            double a = 0.35 + i * 0.16;
-            arc.push_back({16 + std::cos(a) * 12, 8 + dy + std::sin(a) * 12});
+            double a = 0.3 + i * 0.17;
+            arc.push_back({cx + std::cos(a) * 13, cy + std::sin(a) * 13});
         }
         for (int i = 12; i >= 0; --i) {
-            double a = 0.35 + i * 0.16;
-            arc.push_back({16 + std::cos(a) * 8.5, 8 + dy + 1.5 + std::sin(a) * 8.5});
+            double a = 0.3 + i * 0.17;
+            arc.push_back({cx + std::cos(a) * 9, cy + 1.5 + std::sin(a) * 9});
         }
         f.polygon(arc, k == 1 ? rgb(236, 200, 50) : rgb(220, 180, 40));
     }
-    f.line(26, 10, 29, 7, 2.2, rgb(110, 90, 40));
+    f.line(26, 16, 29.5, 8, 2.4, rgb(110, 90, 40));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image juice() {
     Fine f(32, 32);
-    // A glass of orange juice with a straw and an orange slice.
-    f.polygon({{9, 10}, {23, 10}, {21, 30}, {11, 30}}, rgb(210, 228, 236));
-    f.polygon({{9.8, 15}, {22.2, 15}, {20.6, 29}, {11.4, 29}}, rgb(244, 150, 30));
-    f.line(18, 26, 24, 5, 1.6, rgb(220, 60, 60));
-    f.circle(24, 12, 5, rgb(250, 180, 50));
-    f.circle(24, 12, 3.6, rgb(252, 214, 120));
+    // A glass of orange juice on the right, with a straw; half an orange before it.
+    f.polygon({{19.6, 9}, {31, 9}, {29.6, 30}, {21, 30}}, rgb(210, 228, 236));
+    f.polygon({{20.4, 14}, {30.2, 14}, {28.9, 29}, {21.7, 29}}, rgb(244, 150, 30));
+    f.line(26, 26, 29, 3, 1.6, rgb(220, 60, 60));
+    f.circle(10, 25.5, 6.5, rgb(240, 150, 30));
+    f.circle(10, 25.5, 5.2, rgb(252, 200, 90));
+    for (int k = 0; k < 6; ++k) {
+        double a = k * 3.14159265 / 3;
+        f.line(10, 25.5, 10 + std::cos(a) * 4.6, 25.5 + std::sin(a) * 4.6, 0.5, rgb(250, 230, 170));
+    }
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image cake() {
     Fine f(32, 32);
-    f.ellipse(16, 26, 12, 4, rgb(150, 96, 60));
-    f.polygon({{4, 17}, {28, 17}, {28, 26}, {4, 26}}, rgb(150, 96, 60));
-    f.polygon({{4, 21}, {28, 21}, {28, 22.5}, {4, 22.5}}, rgb(240, 200, 210));
-    f.ellipse(16, 17, 12, 4, rgb(244, 200, 214));
-    for (int k = 0; k < 5; ++k) f.circle(7 + k * 4.5, 18.5 + (k % 2), 1.6, rgb(244, 200, 214));
-    f.circle(16, 12, 3, rgb(210, 30, 40));
-    f.circle(15, 11, 0.9, rgb(255, 200, 200));
+    // A round cake with a layer of cream; a cherry and a candle stand up on its right.
+    f.line(24, 9, 24, 18, 1.8, rgb(120, 170, 230));
+    f.ellipse(24, 7.5, 1.1, 1.8, rgb(255, 200, 60));
+    f.ellipse(16, 28, 13, 3.5, rgb(150, 96, 60));
+    f.polygon({{3, 21.5}, {29, 21.5}, {29, 28}, {3, 28}}, rgb(150, 96, 60));
+    f.polygon({{3, 24.5}, {29, 24.5}, {29, 26}, {3, 26}}, rgb(240, 200, 210));
+    f.ellipse(16, 21.5, 13, 3.2, rgb(244, 200, 214));
+    for (int k = 0; k < 6; ++k) f.circle(5 + k * 4.4, 23 + (k % 2) * 0.6, 1.5, rgb(244, 200, 214));
+    f.circle(20, 20.6, 2.5, rgb(210, 30, 40));
+    f.circle(19.2, 19.8, 0.8, rgb(255, 200, 200));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image cropSheaf() {
     Fine f(32, 32);
-    // A sheaf: stalks fanning out from a tie, ears at the top.
-    for (int k = -3; k <= 3; ++k) {
-        f.line(16, 28, 16 + k * 3, 10, 1.4, rgb(200, 170, 70));
-        f.ellipse(16 + k * 3.2, 8.5, 1.6, 3.2, rgb(214, 178, 70));
+    // A sheaf standing on the right: stalks tied in the middle, ears on top; grain heaped before it.
+    const Rgba straw = rgb(204, 172, 72), ear = rgb(222, 184, 74), awn = rgb(170, 136, 56);
+    const double tieX = 25.5, tieY = 21;
+    for (int k = 0; k < 4; ++k) {
+        double bx = 18 + k * 4.2, tx = 21.6 + k * 2.6, ty = 13.5 + (k == 0 || k == 3 ? 0.8 : 0);
+        f.line(bx, 30.5, tieX + (k - 1.5) * 0.7, tieY, 1.2, straw);
+        f.line(tieX + (k - 1.5) * 0.7, tieY, tx, ty, 1.2, straw);
+        // The ear: grains in pairs up a short axis, the outer ones leaning out a little.
+        double dx = k == 3 ? 0.25 : 0;
+        for (int j = 0; j < 4; ++j) {
+            double gx = tx + dx * j * 2.1, gy = ty - j * 2.1;
+            f.ellipse(gx - 0.8, gy - 0.6, 1.0, 1.5, ear);
+            f.ellipse(gx + 0.8, gy - 0.6, 1.0, 1.5, ear);
+        }
+        f.line(tx + dx * 8, ty - 8.2, tx + dx * 10.5, ty - 10.8, 0.5, awn);
     }
-    f.polygon({{12, 28}, {20, 28}, {18, 31}, {14, 31}}, rgb(200, 170, 70));
-    f.line(12, 22, 20, 22, 2, rgb(150, 90, 40));
+    f.line(tieX - 3.2, tieY, tieX + 3.2, tieY, 2.2, rgb(150, 90, 40));
+    f.polygon({{2, 30.5}, {6.5, 24.5}, {9.5, 23.5}, {14, 30.5}}, ear);
+    f.ellipse(8, 30.5, 6, 1.2, ear);
+    for (const auto& g : {std::pair{6.0, 28.0}, {9.0, 26.2}, {11.0, 29.0}, {7.5, 29.8}})
+        f.ellipse(g.first, g.second, 0.7, 0.5, awn);
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image flour() {
     Fine f(32, 32);
-    // A tied sack with a wheat ear on it.
-    f.polygon({{8, 14}, {24, 14}, {27, 30}, {5, 30}}, rgb(234, 228, 214));
-    f.ellipse(16, 30, 11, 2, rgb(234, 228, 214));
-    f.polygon({{12, 8}, {20, 8}, {18, 14}, {14, 14}}, rgb(224, 216, 200));
-    f.line(12, 13, 20, 13, 1.6, rgb(150, 100, 50));
-    f.line(16, 28, 16, 19, 1, rgb(200, 160, 60));
+    // A tied sack with a wheat ear on it, on the right; a heap of flour spilt before it.
+    const Rgba cloth = rgb(234, 228, 214);
+    f.polygon({{20, 14}, {29, 14}, {31, 30}, {14, 30}}, cloth);
+    f.ellipse(22.5, 30, 8.5, 1.6, cloth);
+    f.polygon({{21, 7}, {28, 7}, {27, 14}, {22, 14}}, rgb(224, 216, 200));
+    f.line(20.5, 13, 28.5, 13, 1.6, rgb(150, 100, 50));
+    f.line(23.5, 28, 23.5, 19, 1, rgb(200, 160, 60));
     for (int k = 0; k < 3; ++k) {
-        f.ellipse(14.5, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
-        f.ellipse(17.5, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
+        f.ellipse(22, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
+        f.ellipse(25, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
     }
+    f.polygon({{2, 30}, {7, 23}, {9, 22.5}, {14, 30}}, rgb(246, 244, 236));
+    f.ellipse(8, 30, 6, 1.4, rgb(246, 244, 236));
     f.rim(1.2, kInk);
     return f.reduced();
 }

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -247,6 +248,77 @@ TEST_P(GeneratedSound, DecodesAsMono44100WithItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(Art, GeneratedSound, testing::ValuesIn(kSounds),
                          [](const testing::TestParamInfo<SoundCase>& i) { return i.param.name; });
+
+// sRGB relative luminance of a colour, 0 for black to 1 for white.
+double luminance(const uint8_t* rgb) {
+    double l[3];
+    for (int c = 0; c < 3; ++c) {
+        double v = rgb[c] / 255.0;
+        l[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+// The panel writes each good's stock count in black, one pixel right and down of the icon's corner,
+// in the game font at 16 px. Where a count of up to two digits falls, with a pixel around it, the icon
+// laid on the panel must leave ground light enough for black text (a contrast of 7:1 against black);
+// and each icon must still show a picture.
+TEST(TownGoodsIcons, StockCountCornerStaysLight) {
+    Picture icons, panel;
+    ASSERT_TRUE(loadPng(kTown + "/gfx/fruits.png", icons));
+    ASSERT_TRUE(loadPng(kTown + "/gfx/ui_background.png", panel));
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, (kTown + "/font/sylfaen.ttf").c_str(), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 16), 0);
+
+    // The ink of every count from 0 to 99, laid out as the game lays out text: baseline at the
+    // ascender rounded up, advances rounded.
+    const int ascender = int((face->size->metrics.ascender + 63) >> 6);
+    bool ink[32][32] = {};
+    for (int n = 0; n < 100; ++n) {
+        int pen = 1;
+        for (char digit : std::to_string(n)) {
+            ASSERT_EQ(FT_Load_Char(face, FT_ULong(digit), FT_LOAD_TARGET_NORMAL | FT_LOAD_RENDER), 0);
+            const FT_GlyphSlot g = face->glyph;
+            for (unsigned r = 0; r < g->bitmap.rows; ++r)
+                for (unsigned c = 0; c < g->bitmap.width; ++c) {
+                    const int x = pen + g->bitmap_left + int(c), y = 1 + ascender - g->bitmap_top + int(r);
+                    if (g->bitmap.buffer[r * unsigned(g->bitmap.pitch) + c] && x >= 0 && y >= 0 && x < 32 && y < 32)
+                        ink[y][x] = true;
+                }
+            pen += int((g->advance.x + 32) >> 6);
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    int x0 = 32, y0 = 32, x1 = -1, y1 = -1;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (ink[y][x]) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    ASSERT_LE(x0, x1) << "the digits drew nothing";
+    x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(31, x1 + 1), y1 = std::min(31, y1 + 1);
+
+    for (int good = 0; good < 9; ++good) {
+        const int cx = good % 4 * 32, cy = good / 4 * 32;                 // the cell in the strip
+        const int px = 4 + good % 3 * 36, py = 492 + good / 3 * 36;      // where the panel shows it
+        double worst = 1e9;
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t* icon = icons.px(cx + x, cy + y);
+                opaque += icon[3] >= 128;
+                if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+                const uint8_t* ground = panel.px(px + x, py + y);
+                uint8_t seen[3];
+                for (int c = 0; c < 3; ++c) seen[c] = uint8_t((icon[c] * icon[3] + ground[c] * (255 - icon[3]) + 127) / 255);
+                worst = std::min(worst, (luminance(seen) + 0.05) / 0.05);
+            }
+        EXPECT_GE(worst, 7.0) << "good " << good << ": dark pixels in x " << x0 << "-" << x1 << ", y " << y0 << "-" << y1;
+        EXPECT_GE(opaque, 32 * 32 / 4) << "good " << good << ": too little picture";
+    }
+}
 
 TEST(TownFont, LoadsAndCoversPrintableAscii) {
     FT_Library lib;

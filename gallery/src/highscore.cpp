@@ -1,5 +1,8 @@
 #include "highscore.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "shell.h"
 
 TListRef THighscore::List;
@@ -58,18 +61,36 @@ void THighscore::Load() {
         Fill();
         return;
     }
-    // Each record goes in front and one stable sort follows: the order that adding them one
-    // by one gives, without a sort per record.
-    int added = 0;
+    // Only the records the table can ever show are kept, ranked as adding them one by one ranks
+    // them (more points first; of equal points the later record): however long the file, the
+    // rest could only sink further. Then each kept record goes in front, in file order, and one
+    // stable sort follows, as it would for all of them.
+    struct Record {
+        std::string name;
+        int points;
+        int64_t order;
+    };
+    std::vector<Record> best;  // best first
+    int64_t order = 0;
     while (!stream->Eof()) {
-        auto entry = std::make_shared<THighscore>();
-        entry->Name = ReadNameLine(*stream);
-        entry->Points = stream->ReadInt();
+        Record record;
+        record.name = ReadNameLine(*stream);
+        record.points = stream->ReadInt();
         if (stream->Failed()) break;  // a record cut short is dropped
-        List->AddFirst(entry);
-        ++added;
+        record.order = order++;
+        auto at = std::find_if(best.begin(), best.end(), [&](const Record& r) { return r.points <= record.points; });
+        if (at - best.begin() >= TABLE_ROWS) continue;
+        best.insert(at, std::move(record));
+        if (int(best.size()) > TABLE_ROWS) best.pop_back();
     }
-    if (added) List->Sort(1, CompareEntries);
+    std::sort(best.begin(), best.end(), [](const Record& a, const Record& b) { return a.order < b.order; });
+    for (Record& record : best) {
+        auto entry = std::make_shared<THighscore>();
+        entry->Name = std::move(record.name);
+        entry->Points = record.points;
+        List->AddFirst(entry);
+    }
+    if (!best.empty()) List->Sort(1, CompareEntries);
     Last = nullptr;
     stream->Close();
 }
@@ -79,7 +100,7 @@ void THighscore::Save() {
     if (!stream) return;
     int written = 0;
     for (const auto& entry : Each<THighscore>(*List)) {
-        if (written == 10) break;
+        if (written == TABLE_ROWS) break;
         stream->WriteLine(FilterName(entry->Name));
         stream->WriteInt(entry->Points);
         ++written;
@@ -90,7 +111,7 @@ void THighscore::Save() {
 void THighscore::Draw() {
     int i = 0;
     for (const auto& entry : Each<THighscore>(*List)) {
-        if (++i > 10) break;
+        if (++i > TABLE_ROWS) break;
         const int y = DoubleToInt(FH(0.025f) + FH(0.07f) * i);
         if (entry == Last) {
             SetColor(64, 200, 64);

@@ -5,6 +5,9 @@
 
 #include "platform/platform.h"
 
+// Rows the table shows and the score file keeps.
+constexpr int TABLE_ROWS = 10;
+
 class THighscore : public TObject {
 public:
     std::string Name;

@@ -1,9 +1,11 @@
 // "Data/High.Score" and "Data/Options": what is read, in what order, and what is written back.
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "fixture.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST_F(GalleryTest, ScoreFileReaderAndWriter) {
     std::string twelve, topTen;
     Table twelveLoaded;
     for (int i = 0; i < 12; ++i) twelve += Record("P" + IntToString(i), 100 * i);
-    for (int i = 11; i >= 0; --i) twelveLoaded.emplace_back("P" + IntToString(i), 100 * i);
+    for (int i = 11; i >= 2; --i) twelveLoaded.emplace_back("P" + IntToString(i), 100 * i);
     for (int i = 11; i >= 2; --i) topTen += Record("P" + IntToString(i), 100 * i);
     const std::string extreme = Record("lo", INT_MIN) + Record("a", -2000000000) + Record("b", 2000000000) +
                                 Record("hi", INT_MAX) + Record("z", 0);
@@ -73,7 +75,7 @@ TEST_F(GalleryTest, ScoreFileReaderAndWriter) {
              std::string("\0\x1e\0\0\0", 5) + "J\xfcrgen\r\n\xff\xff\xff\xff",
          {{"Cy", 30}, {"Ann", 30}, {"Bob", 20}, {"Jürgen", -1}},
          Record("Cy", 30) + Record("Ann", 30) + Record("Bob", 20) + Record(Latin1("Jürgen"), -1)},
-        {"more than ten load, ten are written", twelve, twelveLoaded, topTen},
+        {"of more than ten, the ten the table can show are kept", twelve, twelveLoaded, topTen},
         {"an empty file is an empty table", "", {}, ""},
         {"a record cut short is dropped", Record("Ann", 7) + std::string("Bob\r\n\x05\x00", 7), {{"Ann", 7}},
          Record("Ann", 7)},
@@ -95,6 +97,57 @@ TEST_F(GalleryTest, ScoreFileReaderAndWriter) {
         EXPECT_FALSE(THighscore::Last);
         THighscore::Save();
         EXPECT_EQ(ReadFile("Data/High.Score"), c.written);
+    }
+}
+
+// Of a long file only ten records are kept; they must be the ten that adding every record one
+// by one puts on top, with equal points in the same order.
+TEST_F(GalleryTest, LoadedTableIsTheTopOfAddingEveryRecord) {
+    std::string file;
+    std::vector<std::pair<std::string, int>> records;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        records.emplace_back("R" + IntToString(i), int((seed >> 16) % 12) * 10);
+        file += Record(records.back().first, records.back().second);
+    }
+    WriteFile("Data/High.Score", file);
+    Start();
+    const Table loaded = CurrentTable();
+
+    THighscore::List = std::make_shared<TList>();
+    for (const auto& [name, points] : records) THighscore::Add(name, points);
+    Table expected = CurrentTable();
+    expected.resize(10);
+    EXPECT_EQ(loaded, expected);
+}
+
+// A hostile file: a 10 MB name line, then a million records. The table comes out exact and the
+// memory taken does not grow with the file.
+TEST_F(GalleryTest, HugeScoreFileLoadsItsTableInBoundedMemory) {
+    Start();
+    constexpr int kRecords = 1000000;
+    {
+        std::ofstream out("Data/High.Score", std::ios::binary);
+        out << std::string(10 << 20, 'x') << Record("", 5000);
+        std::string chunk;
+        for (int i = 0; i < kRecords; ++i) {
+            chunk += Record(IntToString(i), i % 1000);
+            if (chunk.size() > (1 << 20)) {
+                out << chunk;
+                chunk.clear();
+            }
+        }
+        out << chunk;
+    }
+    Table expected = {{std::string(255, 'x'), 5000}};
+    for (int i = kRecords - 1; expected.size() < 10; i -= 1000) expected.emplace_back(IntToString(i), 999);
+
+    THighscore::List = std::make_shared<TList>();
+    const long long growth = fixture::PeakGrowth([] { THighscore::Load(); });
+    EXPECT_EQ(CurrentTable(), expected);
+    if (growth >= 0) {
+        EXPECT_LT(growth, 8 << 20) << "bytes";
     }
 }
 

@@ -46,11 +46,24 @@ void OpenGraphics(int width, int height, int, int, int) {
     g_state.height = height;
 }
 
-void CloseGraphics() {
+namespace {
+
+// Images drawn in a window keep their pixels only on its GPU; when another window may follow,
+// they take them back first.
+void CloseWindow(bool another) {
     g_state.width = g_state.height = 0;
     if (g_headless) return;
+    if (g_renderer && another) g_renderer->KeepImagesForNextWindow();
     g_renderer.reset();  // its textures go while the context still exists
     gfx::WindowClose();
+}
+
+}  // namespace
+
+void CloseGraphics() { CloseWindow(true); }
+
+void gfx::ImageLoaded(const TImageRef& image) {
+    if (g_renderer) g_renderer->Prepare(image);
 }
 
 int GraphicsWidth() { return g_state.width; }
@@ -151,7 +164,7 @@ void GraphicsInstallHeadless() {
     g_renderer = gfx::MakeRecordingRenderer();
 }
 
-void GraphicsShutdown() { CloseGraphics(); }
+void GraphicsShutdown() { CloseWindow(false); }
 
 std::vector<uint32_t> GraphicsReadPixels(int x, int y, int width, int height) {
     return g_renderer ? g_renderer->ReadPixels(x, y, width, height) : std::vector<uint32_t>{};

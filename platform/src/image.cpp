@@ -51,9 +51,10 @@ bool DecodePng(const std::string& path, int& width, int& height, std::vector<uin
     return true;
 }
 
-// Cuts cells row by row out of a picture and applies the load settings of the moment.
+// Cuts cells row by row out of a picture and applies the load settings of the moment. A decoded
+// file whose cells are its whole rows in order is taken over instead of copied.
 TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHeight, int cellWidth,
-                    int cellHeight, int firstCell, int count, int flags) {
+                    int cellHeight, int firstCell, int count, int flags, std::vector<uint32_t>* takeOver = nullptr) {
     int columns = fullWidth / cellWidth, rows = fullHeight / cellHeight;
     int available = columns * rows - firstCell;
     if (count <= 0 || count > available) count = available;
@@ -63,18 +64,26 @@ TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHe
     image->height = cellHeight;
     image->cells = count;
     image->flags = flags;
-    image->pixels.resize(size_t(count) * cellWidth * cellHeight);
     const bool mask = g_load.masking && (flags & IMAGE_MASKED);
-    uint32_t* out = image->pixels.data();
-    for (int cell = 0; cell < count; ++cell) {
-        int index = firstCell + cell;
-        int left = (index % columns) * cellWidth, top = (index / columns) * cellHeight;
-        for (int y = 0; y < cellHeight; ++y) {
-            const uint32_t* row = &argb[size_t(top + y) * fullWidth + left];
-            for (int x = 0; x < cellWidth; ++x) {
-                uint32_t p = row[x];
-                if (mask && (p & 0xFFFFFFu) == g_load.maskRGB) p &= 0xFFFFFFu;
-                *out++ = p;
+    const size_t total = size_t(count) * cellWidth * cellHeight;
+    if (takeOver && columns == 1 && firstCell == 0 && argb.size() == total) {
+        image->pixels = std::move(*takeOver);
+        if (mask)
+            for (uint32_t& p : image->pixels)
+                if ((p & 0xFFFFFFu) == g_load.maskRGB) p &= 0xFFFFFFu;
+    } else {
+        image->pixels.resize(total);
+        uint32_t* out = image->pixels.data();
+        for (int cell = 0; cell < count; ++cell) {
+            int index = firstCell + cell;
+            int left = (index % columns) * cellWidth, top = (index / columns) * cellHeight;
+            for (int y = 0; y < cellHeight; ++y) {
+                const uint32_t* row = &argb[size_t(top + y) * fullWidth + left];
+                for (int x = 0; x < cellWidth; ++x) {
+                    uint32_t p = row[x];
+                    if (mask && (p & 0xFFFFFFu) == g_load.maskRGB) p &= 0xFFFFFFu;
+                    *out++ = p;
+                }
             }
         }
     }
@@ -82,14 +91,16 @@ TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHe
         image->handleX = float(cellWidth) / 2;
         image->handleY = float(cellHeight) / 2;
     }
+    gfx::ImageLoaded(image);
     return image;
 }
 
 bool Solid(uint32_t argb) { return (argb >> 24) >= 0x80; }
 
 bool HasCell(const TImageRef& image, int cell) {
-    return image && cell >= 0 && cell < image->cells &&
-           image->pixels.size() >= size_t(image->cells) * image->width * image->height;
+    if (!image || cell < 0 || cell >= image->cells) return false;
+    const size_t count = size_t(image->cells) * image->width * image->height;
+    return image->pixels.size() >= count || image->solid.size() * 64 >= count;
 }
 
 }  // namespace
@@ -110,11 +121,25 @@ void TPixmap::ClearPixels(const TPixmapRef& pixmap, int argb) {
 
 TImage::~TImage() = default;
 
+bool TImage::Solid(int cell, int x, int y) const {
+    const size_t at = (size_t(cell) * height + y) * width + x;
+    if (at < pixels.size()) return ::Solid(pixels[at]);
+    return at / 64 < solid.size() && (solid[at / 64] >> (at % 64)) & 1u;
+}
+
+void TImage::KeepSolidBitsOnly() {
+    if (pixels.empty()) return;
+    solid.assign((pixels.size() + 63) / 64, 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (::Solid(pixels[i])) solid[i / 64] |= uint64_t(1) << (i % 64);
+    std::vector<uint32_t>().swap(pixels);
+}
+
 TImageRef LoadImageFile(const std::string& path, int flags) {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
     if (!DecodePng(path, width, height, argb)) return nullptr;
-    return MakeImage(argb, width, height, width, height, 0, 1, flags);
+    return MakeImage(argb, width, height, width, height, 0, 1, flags, &argb);
 }
 
 TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags) {
@@ -132,7 +157,7 @@ TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight,
                      cellWidth, cellHeight);
         return nullptr;
     }
-    TImageRef image = MakeImage(argb, width, height, cellWidth, cellHeight, firstCell, count, flags);
+    TImageRef image = MakeImage(argb, width, height, cellWidth, cellHeight, firstCell, count, flags, &argb);
     if (!image) std::fprintf(stderr, "image: \"%s\" has no cell %d\n", path.c_str(), firstCell);
     return image;
 }
@@ -166,8 +191,8 @@ int ImagesOverlap(const TImageRef& image1, double x1, double y1, int cell1, cons
     long long top = std::max(top1, top2), bottom = std::min(top1 + image1->height, top2 + image2->height);
     for (long long y = top; y < bottom; ++y) {
         for (long long x = left; x < right; ++x) {
-            if (Solid(image1->Pixel(cell1, int(x - left1), int(y - top1))) &&
-                Solid(image2->Pixel(cell2, int(x - left2), int(y - top2))))
+            if (image1->Solid(cell1, int(x - left1), int(y - top1)) &&
+                image2->Solid(cell2, int(x - left2), int(y - top2)))
                 return 1;
         }
     }

@@ -22,6 +22,10 @@ class Renderer {
 public:
     virtual ~Renderer() = default;
     virtual void Clear(int r, int g, int b) = 0;
+    // A freshly loaded image, to be made ready for drawing now.
+    virtual void Prepare(const TImageRef&) {}
+    // Called before a window is closed that another may follow: images keep what they need.
+    virtual void KeepImagesForNextWindow() {}
     virtual void Image(const TImageRef& image, int cell, double x, double y, const DrawState& s) = 0;
     virtual void Tiled(const TImageRef& image, int cell, double x, double y, const DrawState& s) = 0;
     virtual void Rect(double x, double y, double w, double h, const DrawState& s) = 0;
@@ -45,6 +49,8 @@ void WindowSwap(int sync);
 
 // Mask colour and automatic centre handle back to their defaults (image.cpp).
 void ResetLoadSettings();
+// Every image loaded passes here (graphics_state.cpp).
+void ImageLoaded(const TImageRef& image);
 
 // Corners of a cell drawn with its handle at (x, y), scaled about the handle; x1 < x0 mirrors.
 struct Quad {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "font_internal.h"
+#include "internal.h"
 #include "renderer.h"
 
 namespace {
@@ -16,37 +17,63 @@ namespace {
 // again for the next window.
 uint64_t g_liveContext = 0;
 uint64_t g_contextCounter = 0;
-// Quads still queued may use a texture that is about to go.
+// Quads still queued may use a texture that is about to go, and the renderer must not think it
+// still bound: names are reused.
+void ReleaseLiveTexture(GLuint id);
 void FlushLiveRenderer();
 
+// One GL texture. Shared pages take the cells of many small images and the glyph pages of fonts,
+// shelf by shelf, and a white block for rectangles, so that most draws of a frame share a batch.
+struct Page {
+    uint64_t context = 0;
+    GLuint id = 0;
+    int w = 0, h = 0;
+    int shelfX = 0, shelfY = 0, shelfH = 0;
+    float whiteU = -1, whiteV = -1;  // centre of the white block; negative when there is none
+    Page() = default;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    ~Page() {
+        if (context == g_liveContext && id) ReleaseLiveTexture(id);
+    }
+    bool Allocate(int bw, int bh, int& x, int& y) {
+        if (shelfX + bw > w) {
+            shelfY += shelfH;
+            shelfX = shelfH = 0;
+        }
+        if (bw > w || shelfY + bh > h) return false;
+        x = shelfX;
+        y = shelfY;
+        shelfX += bw;
+        shelfH = std::max(shelfH, bh);
+        return true;
+    }
+};
+
+// Which alpha values a cell holds decides which GL blend states draw it with the same pixels.
+enum AlphaKind : uint8_t { kOpaque, kBinary, kMixed };
+
 struct CellPlace {
-    size_t page = 0;
+    GLuint texture = 0;
+    int x = 0, y = 0;  // top-left texel of the cell in its page
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     float du = 0, dv = 0;                 // one texel
     int trimX0 = 0, trimY0 = 0, trimX1 = 0, trimY1 = 0;  // texels with any alpha; empty when x0 >= x1
+    AlphaKind kind = kMixed;
 };
 
 struct ImageTextures {
     uint64_t context = 0;
-    std::vector<GLuint> pages;
+    std::vector<std::shared_ptr<Page>> pages;
     std::vector<CellPlace> cells;  // empty when a cell is too large for a texture
     bool filtered = true;
-    ~ImageTextures() {
-        if (context != g_liveContext || pages.empty()) return;
-        FlushLiveRenderer();
-        glDeleteTextures(GLsizei(pages.size()), pages.data());
-    }
 };
 
 struct PageTexture {
     uint64_t context = 0;
-    GLuint id = 0;
+    std::shared_ptr<Page> page;
+    int x = 0, y = 0;
     uint32_t version = 0;
-    ~PageTexture() {
-        if (context != g_liveContext || !id) return;
-        FlushLiveRenderer();
-        glDeleteTextures(1, &id);
-    }
 };
 
 struct Vertex {
@@ -54,47 +81,89 @@ struct Vertex {
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
 
-// Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
-// blends towards the edge's own colour instead of the mask colour or black.
-void BleedInto(const uint32_t* src, int w, int h, uint32_t* dst) {
-    std::copy(src, src + size_t(w) * h, dst);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (src[size_t(y) * w + x] >> 24) continue;
-            uint32_t r = 0, g = 0, b = 0, n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    uint32_t p = src[size_t(ny) * w + nx];
-                    if (!(p >> 24)) continue;
-                    r += (p >> 16) & 255;
-                    g += (p >> 8) & 255;
-                    b += p & 255;
-                    ++n;
-                }
-            }
-            if (n) dst[size_t(y) * w + x] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
-        }
-    }
-}
-
-// The smallest rectangle holding every texel with any alpha.
-void Trim(const uint32_t* argb, int w, int h, CellPlace& place) {
+// The cell with a border of one texel copied from its edge, so filtering never reaches a
+// neighbour; fully transparent texels take the colour of their visible neighbours, so filtering at
+// an edge blends towards the edge's own colour instead of the mask colour or black. Also finds the
+// smallest rectangle holding every texel with any alpha, and what alpha values occur.
+void PrepareCell(const uint32_t* src, int w, int h, uint32_t* out, CellPlace& place) {
+    const int pw = w + 2;
     int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    bool clear = false, partial = false;
     for (int y = 0; y < h; ++y) {
+        const uint32_t* row = src + size_t(y) * w;
+        std::copy(row, row + w, out + size_t(y + 1) * pw + 1);
+        int first = -1, last = -1;
         for (int x = 0; x < w; ++x) {
-            if (!(argb[size_t(y) * w + x] >> 24)) continue;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x + 1);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y + 1);
+            const uint32_t a = row[x] >> 24;
+            if (!a) {
+                clear = true;
+                continue;
+            }
+            if (a != 255) partial = true;
+            if (first < 0) first = x;
+            last = x;
         }
+        if (first < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
     }
     place.trimX0 = x0;
     place.trimY0 = y0;
     place.trimX1 = x1;
     place.trimY1 = y1;
+    place.kind = partial ? kMixed : clear ? kBinary : kOpaque;
+    if (clear && x0 < x1) {
+        // Sums of visible neighbours, three texels wide, for the rows above, at and below.
+        struct Sum {
+            uint32_t r, g, b, n;
+        };
+        std::vector<Sum> sums(size_t(w) * 3);
+        auto across = [&](int y) {
+            Sum* line = &sums[size_t((y + 3) % 3) * w];
+            const uint32_t* row = src + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                Sum sum{0, 0, 0, 0};
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
+                    const uint32_t p = row[nx];
+                    if (!(p >> 24)) continue;
+                    sum.r += (p >> 16) & 255;
+                    sum.g += (p >> 8) & 255;
+                    sum.b += p & 255;
+                    ++sum.n;
+                }
+                line[x] = sum;
+            }
+        };
+        across(0);
+        if (h > 1) across(1);
+        for (int y = 0; y < h; ++y) {
+            if (y + 1 < h && y > 0) across(y + 1);
+            const uint32_t* row = src + size_t(y) * w;
+            uint32_t* dst = out + size_t(y + 1) * pw + 1;
+            for (int x = 0; x < w; ++x) {
+                if (row[x] >> 24) continue;
+                Sum total{0, 0, 0, 0};
+                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+                    const Sum& sum = sums[size_t((ny + 3) % 3) * w + x];
+                    total.r += sum.r;
+                    total.g += sum.g;
+                    total.b += sum.b;
+                    total.n += sum.n;
+                }
+                if (total.n)
+                    dst[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
+            }
+        }
+    }
+    for (int y = 1; y <= h; ++y) {
+        uint32_t* row = out + size_t(y) * pw;
+        row[0] = row[1];
+        row[w + 1] = row[w];
+    }
+    std::copy(out + pw, out + 2 * size_t(pw), out);
+    std::copy(out + size_t(h) * pw, out + size_t(h + 1) * pw, out + size_t(h + 1) * pw);
 }
 
 class GLRenderer;
@@ -105,6 +174,30 @@ GLRenderer* g_live = nullptr;
 bool PixelAligned(const gfx::Quad& q, double w, double h) {
     return q.x0 == std::floor(q.x0) && q.y0 == std::floor(q.y0) && std::abs(q.x1 - q.x0) == w &&
            std::abs(q.y1 - q.y0) == h;
+}
+
+// GL blend states, cheapest first. A draw may go in any state that gives it the same pixels.
+enum GLState : unsigned { kSolid, kTest, kBlend, kAdd, kMultiply };
+constexpr unsigned Bit(GLState s) { return 1u << s; }
+
+// Masked drawing tests alpha >= 0.5 and writes opaque; alpha blending with a texel alpha of 0 or 1
+// and a drawing alpha of 1 writes exactly the destination or the source, and so does the test.
+// Filtering mixes alpha at edges, except inside an image that is opaque all through.
+bool g_equivalentStates = true;
+
+unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) {
+    if (!g_equivalentStates) kind = kMixed, colour = 0;
+    const bool exact = kind == kOpaque || (kind == kBinary && !smooth);
+    switch (blend) {
+        case BLEND_MASKED:
+            return Bit(kTest) | (exact ? Bit(kBlend) : 0u) | (kind == kOpaque ? Bit(kSolid) : 0u);
+        case BLEND_SOLID: return Bit(kSolid) | (kind == kOpaque ? Bit(kTest) | Bit(kBlend) : 0u);
+        case BLEND_ALPHA:
+            if ((colour >> 24) != 255) return Bit(kBlend);
+            return Bit(kBlend) | (exact ? Bit(kTest) : 0u) | (kind == kOpaque ? Bit(kSolid) : 0u);
+        case BLEND_ADDITIVE: return Bit(kAdd);
+        default: return Bit(kMultiply);
+    }
 }
 
 class GLRenderer final : public gfx::Renderer {
@@ -130,15 +223,12 @@ public:
         glEnableClientState(GL_COLOR_ARRAY);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glAlphaFunc(GL_GEQUAL, 0.5f);
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         maxTextureSize_ = std::max(int(maxSize), 64);
         pageLimit_ = std::min(maxTextureSize_, 4096);
-
-        white_ = NewTexture();
-        const uint32_t white = 0xFFFFFFFFu;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
-        bound_ = white_;
+        sharedSize_ = std::min(maxTextureSize_, 1024);
 
         vertices_.reserve(size_t(kMaxQuads) * 4);
         indices_.reserve(size_t(kMaxQuads) * 6);
@@ -149,14 +239,15 @@ public:
     }
 
     ~GLRenderer() override {
-        glDeleteTextures(1, &white_);
+        Flush();
+        if (keepImages_) RestoreImages();
         g_liveContext = 0;
         g_live = nullptr;
     }
 
     void Flush() {
         if (vertices_.empty()) return;
-        ApplyBlend(blend_);
+        ApplyState(GLState(__builtin_ctz(batchStates_)));
         Bind(texture_);
         GLint& filter = filterOf_[texture_];
         if (filter != filter_) {
@@ -175,11 +266,23 @@ public:
         vertices_.clear();
     }
 
+    void Release(GLuint id) {
+        Flush();
+        glDeleteTextures(1, &id);
+        if (bound_ == id) bound_ = 0;
+        if (texture_ == id) texture_ = 0;
+        filterOf_.erase(id);
+    }
+
     void Clear(int r, int g, int b) override {
         Flush();
         glClearColor(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+
+    void Prepare(const TImageRef& image) override { Textures(image); }
+
+    void KeepImagesForNextWindow() override { keepImages_ = true; }
 
     void Image(const TImageRef& image, int cell, double x, double y, const gfx::DrawState& s) override {
         ImageTextures* textures = Textures(image);
@@ -188,9 +291,10 @@ public:
         const int w = image->width, h = image->height;
         const gfx::Quad full = gfx::CellQuad(*image, x, y, s.sx, s.sy);
         const bool smooth = textures->filtered && !PixelAligned(full, w, h);
+        const uint32_t colour = Colour(s);
         if (s.blend == BLEND_SOLID) {  // the one mode that shows clear texels
-            Begin(textures->pages[place.page], s.blend, smooth);
-            Push(full, place, Colour(s));
+            Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
+            Push(full, place, colour);
             return;
         }
         if (place.trimX0 >= place.trimX1) return;
@@ -204,8 +308,8 @@ public:
         part.u1 = place.u0 + float(x1) * place.du;
         part.v0 = place.v0 + float(y0) * place.dv;
         part.v1 = place.v0 + float(y1) * place.dv;
-        Begin(textures->pages[place.page], s.blend, smooth);
-        Push({full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky}, part, Colour(s));
+        Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
+        Push({full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky}, part, colour);
     }
 
     // Unscaled copies over the whole window, one of them with its handle at (x, y).
@@ -215,32 +319,44 @@ public:
         const CellPlace& place = textures->cells[size_t(cell)];
         const double w = image->width, h = image->height;
         const double left = x - image->handleX, top = y - image->handleY;
-        Begin(textures->pages[place.page], s.blend, textures->filtered && !PixelAligned({left, top, left + w, top + h}, w, h));
-        const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
+        const bool smooth = textures->filtered && !PixelAligned({left, top, left + w, top + h}, w, h);
         const uint32_t colour = Colour(s);
+        Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
+        const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
         for (double ty = startY; ty < height_; ty += h)
             for (double tx = startX; tx < width_; tx += w) Push({tx, ty, tx + w, ty + h}, place, colour);
     }
 
     void Rect(double x, double y, double w, double h, const gfx::DrawState& s) override {
-        Begin(white_, s.blend, false);
-        Push({x, y, x + w * s.sx, y + h * s.sy}, CellPlace{0, 0.5f, 0.5f, 0.5f, 0.5f}, Colour(s));
+        const Page* page = WhitePage();
+        const uint32_t colour = Colour(s);
+        Begin(page->id, false, AllowedStates(s.blend, colour, kOpaque, false));
+        CellPlace white;
+        white.u0 = white.u1 = page->whiteU;
+        white.v0 = white.v1 = page->whiteV;
+        Push({x, y, x + w * s.sx, y + h * s.sy}, white, colour);
     }
 
     void Text(const TFontRef& font, const std::string& text, double x, double y, const gfx::DrawState& s) override {
         font->Width(text);  // every glyph in the atlas before its page goes up
-        std::vector<GLuint> pageIds;
-        for (gfx::GlyphPage& page : font->pages) pageIds.push_back(PageId(page));
+        std::vector<const PageTexture*> places;
+        for (gfx::GlyphPage& page : font->pages) places.push_back(GlyphPlace(page));
         const double left = std::floor(x + 0.5), top = std::floor(y + 0.5);
         const uint32_t colour = Colour(s);
-        const float texel = 1.0f / float(gfx::GlyphPage::kSize);
         const bool smooth = std::abs(s.sx) != 1 || std::abs(s.sy) != 1;  // the pen stays on whole pixels
+        const unsigned states = AllowedStates(s.blend, colour, kMixed, smooth);
         font->Layout(text, [&](const gfx::Glyph& glyph, int pen) {
             if (glyph.width <= 0 || glyph.page < 0) return;
-            Begin(pageIds[size_t(glyph.page)], s.blend, smooth);
+            const PageTexture& at = *places[size_t(glyph.page)];
+            const Page& page = *at.page;
+            Begin(page.id, smooth, states);
             const double gx = pen + glyph.left, gy = font->ascender - glyph.top;
-            CellPlace place{0, float(glyph.px) * texel, float(glyph.py) * texel,
-                            float(glyph.px + glyph.width) * texel, float(glyph.py + glyph.height) * texel};
+            const float tu = 1.0f / float(page.w), tv = 1.0f / float(page.h);
+            CellPlace place;
+            place.u0 = float(at.x + glyph.px) * tu;
+            place.v0 = float(at.y + glyph.py) * tv;
+            place.u1 = float(at.x + glyph.px + glyph.width) * tu;
+            place.v1 = float(at.y + glyph.py + glyph.height) * tv;
             Push({left + gx * s.sx, top + gy * s.sy, left + (gx + glyph.width) * s.sx,
                   top + (gy + glyph.height) * s.sy},
                  place, colour);
@@ -271,6 +387,7 @@ public:
 
 private:
     static constexpr int kMaxQuads = 8192;  // indices stay 16-bit
+    static constexpr int kWhite = 4;         // side of the white block of a shared page
 
     static uint32_t Colour(const gfx::DrawState& s) {
         // Masked, solid and multiply draw opaque texels; alpha weighs only modes 3 and 4.
@@ -279,14 +396,18 @@ private:
         return uint32_t(s.r) | (uint32_t(s.g) << 8) | (uint32_t(s.b) << 16) | (a << 24);
     }
 
-    void Begin(GLuint texture, int blend, bool smooth) {
+    // Joins the open batch when the texture and filter match and some GL state suits every quad.
+    void Begin(GLuint texture, bool smooth, unsigned states) {
         GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-        if (texture != texture_ || blend != blend_ || filter != filter_ || vertices_.size() >= size_t(kMaxQuads) * 4) {
+        if (vertices_.empty() || texture != texture_ || filter != filter_ || !(states & batchStates_) ||
+            vertices_.size() >= size_t(kMaxQuads) * 4) {
             Flush();
             texture_ = texture;
-            blend_ = blend;
             filter_ = filter;
+            batchStates_ = states;
+            return;
         }
+        batchStates_ &= states;
     }
 
     void Push(const gfx::Quad& q, const CellPlace& p, uint32_t colour) {
@@ -297,16 +418,57 @@ private:
         vertices_.push_back({x0, y1, p.u0, p.v1, colour});
     }
 
-    GLuint NewTexture() {
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        Bind(id);
+    std::shared_ptr<Page> NewPage(int w, int h) {
+        auto page = std::make_shared<Page>();
+        page->context = context_;
+        page->w = w;
+        page->h = h;
+        glGenTextures(1, &page->id);
+        bound_ = 0;  // the name may be one just deleted
+        Bind(page->id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        filterOf_[id] = GL_NEAREST;  // names are reused after deletion
-        return id;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        filterOf_[page->id] = GL_NEAREST;
+        return page;
+    }
+
+    // A block of bw x bh texels in a shared page, opening a new page when none has room.
+    std::shared_ptr<Page> SharedBlock(int bw, int bh, int& x, int& y) {
+        for (auto it = shared_.begin(); it != shared_.end();) {
+            std::shared_ptr<Page> page = it->lock();
+            if (!page) {
+                it = shared_.erase(it);
+                continue;
+            }
+            if (page->Allocate(bw, bh, x, y)) return page;
+            ++it;
+        }
+        std::shared_ptr<Page> page = NewPage(sharedSize_, sharedSize_);
+        int wx = 0, wy = 0;
+        page->Allocate(kWhite, kWhite, wx, wy);
+        const std::vector<uint32_t> white(kWhite * kWhite, 0xFFFFFFFFu);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, wx, wy, kWhite, kWhite, GL_BGRA, GL_UNSIGNED_BYTE, white.data());
+        page->whiteU = float(wx + kWhite / 2) / float(page->w);
+        page->whiteV = float(wy + kWhite / 2) / float(page->h);
+        shared_.push_back(page);
+        page->Allocate(bw, bh, x, y);
+        return page;
+    }
+
+    // Rectangles stay in the open batch's page when it has white texels.
+    const Page* WhitePage() {
+        if (!whitePage_ || !whitePage_->id) {
+            int x = 0, y = 0;
+            whitePage_ = SharedBlock(0, 0, x, y);
+        }
+        if (texture_ != whitePage_->id) {
+            for (const std::weak_ptr<Page>& weak : shared_)
+                if (auto page = weak.lock(); page && page->id == texture_) return page.get();
+        }
+        return whitePage_.get();
     }
 
     void Bind(GLuint texture) {
@@ -315,29 +477,27 @@ private:
         bound_ = texture;
     }
 
-    void ApplyBlend(int mode) {
-        if (mode == glBlend_) return;
-        glBlend_ = mode;
-        const bool test = mode == BLEND_MASKED || mode == BLEND_MULTIPLY;
-        if (test) {
+    void ApplyState(GLState state) {
+        if (int(state) == glState_) return;
+        glState_ = int(state);
+        if (state == kTest || state == kMultiply)
             glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GEQUAL, 0.5f);
-        } else {
+        else
             glDisable(GL_ALPHA_TEST);
-        }
-        switch (mode) {
-            case BLEND_ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-            case BLEND_ADDITIVE: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-            case BLEND_MULTIPLY: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
+        switch (state) {
+            case kBlend: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+            case kAdd: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+            case kMultiply: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
             default: break;
         }
-        if (mode == BLEND_MASKED || mode == BLEND_SOLID)
+        if (state == kSolid || state == kTest)
             glDisable(GL_BLEND);
         else
             glEnable(GL_BLEND);
     }
 
-    // Made on first draw in this context; cells share atlas pages so a strip draws in one batch.
+    // Made on first draw in this context, or at load while a window is open. Once on the GPU only
+    // the bits that pixel tests read are kept on the CPU.
     ImageTextures* Textures(const TImageRef& image) {
         auto* textures = static_cast<ImageTextures*>(image->backend.get());
         if (textures && textures->context == context_) return textures;
@@ -345,6 +505,10 @@ private:
         made->context = context_;
         Upload(*image, *made);
         image->backend = made;
+        if (!made->cells.empty()) {
+            image->KeepSolidBitsOnly();
+            uploaded_.push_back(image);
+        }
         return made.get();
     }
 
@@ -357,69 +521,118 @@ private:
             std::fprintf(stderr, "graphics: image cells of %dx%d exceed the texture limit %d\n", w, h, maxTextureSize_);
             return;
         }
-        // Pages stay moderate; a cell larger than that gets a page of its own.
+        out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
+        out.cells.resize(size_t(image.cells));
+        std::vector<uint32_t> bordered(size_t(pw) * ph);
+        auto place = [&](int cell, const Page& page, int x, int y) {
+            PrepareCell(&image.pixels[size_t(cell) * w * h], w, h, bordered.data(), out.cells[size_t(cell)]);
+            Bind(page.id);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, pw, ph, GL_BGRA, GL_UNSIGNED_BYTE, bordered.data());
+            CellPlace& at = out.cells[size_t(cell)];
+            at.texture = page.id;
+            at.x = x + 1;
+            at.y = y + 1;
+            at.u0 = float(x + 1) / float(page.w);
+            at.v0 = float(y + 1) / float(page.h);
+            at.u1 = float(x + 1 + w) / float(page.w);
+            at.v1 = float(y + 1 + h) / float(page.h);
+            at.du = 1.0f / float(page.w);
+            at.dv = 1.0f / float(page.h);
+        };
+        // Small images go whole into a shared page, their cells side by side.
+        const int room = sharedSize_ - kWhite;
+        if (pw <= room && ph <= room) {
+            const int columns = std::min(image.cells, room / pw), rows = (image.cells + columns - 1) / columns;
+            if (rows * ph <= room) {
+                int bx = 0, by = 0;
+                std::shared_ptr<Page> page = SharedBlock(columns * pw, rows * ph, bx, by);
+                for (int cell = 0; cell < image.cells; ++cell)
+                    place(cell, *page, bx + (cell % columns) * pw, by + (cell / columns) * ph);
+                out.pages.push_back(std::move(page));
+                return;
+            }
+        }
+        // Pages of their own stay moderate; a cell larger than that gets a page of its own.
         const int limitW = std::max(pageLimit_, pw), limitH = std::max(pageLimit_, ph);
         const int columns = limitW / pw, perPage = columns * (limitH / ph);
-        out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
-        std::vector<uint32_t> bled(size_t(w) * h);
-        out.cells.resize(size_t(image.cells));
         for (int first = 0; first < image.cells; first += perPage) {
             const int n = std::min(perPage, image.cells - first);
-            const int texW = std::min(n, columns) * pw, texH = ((n + columns - 1) / columns) * ph;
-            std::vector<uint32_t> page(size_t(texW) * texH, 0);
-            for (int k = 0; k < n; ++k) {
-                const int cell = first + k, cx = (k % columns) * pw, cy = (k / columns) * ph;
-                BleedInto(&image.pixels[size_t(cell) * w * h], w, h, bled.data());
-                for (int y = -1; y <= h; ++y) {
-                    const uint32_t* src = &bled[size_t(std::clamp(y, 0, h - 1)) * w];
-                    uint32_t* dst = &page[size_t(cy + 1 + y) * texW + cx + 1];
-                    for (int x = -1; x <= w; ++x) dst[x] = src[std::clamp(x, 0, w - 1)];
-                }
-                CellPlace& place = out.cells[size_t(cell)];
-                place = {out.pages.size(), float(cx + 1) / float(texW), float(cy + 1) / float(texH),
-                         float(cx + 1 + w) / float(texW), float(cy + 1 + h) / float(texH), 1.0f / float(texW),
-                         1.0f / float(texH)};
-                Trim(&image.pixels[size_t(cell) * w * h], w, h, place);
-            }
-            GLuint id = NewTexture();
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texW, texH, 0, GL_BGRA, GL_UNSIGNED_BYTE, page.data());
-            out.pages.push_back(id);
+            std::shared_ptr<Page> page = NewPage(std::min(n, columns) * pw, ((n + columns - 1) / columns) * ph);
+            for (int k = 0; k < n; ++k) place(first + k, *page, (k % columns) * pw, (k / columns) * ph);
+            out.pages.push_back(std::move(page));
         }
     }
 
-    GLuint PageId(gfx::GlyphPage& page) {
-        auto* texture = static_cast<PageTexture*>(page.backend.get());
+    // Before the context goes, images drawn in it take their pixels back from their textures, so
+    // that a later window can make its own. Transparent texels come back with the colour their
+    // neighbours lent them, which is what the next upload gives them anyway.
+    void RestoreImages() {
+        std::unordered_map<GLuint, std::vector<uint32_t>> read;
+        for (const std::weak_ptr<TImage>& weak : uploaded_) {
+            TImageRef image = weak.lock();
+            if (!image || !image->pixels.empty()) continue;
+            auto* textures = static_cast<ImageTextures*>(image->backend.get());
+            if (!textures || textures->context != context_) continue;
+            const int w = image->width, h = image->height;
+            std::vector<uint32_t> pixels(size_t(image->cells) * w * h);
+            for (int cell = 0; cell < image->cells; ++cell) {
+                const CellPlace& at = textures->cells[size_t(cell)];
+                const Page* page = nullptr;
+                for (const auto& p : textures->pages)
+                    if (p->id == at.texture) page = p.get();
+                if (!page) continue;
+                std::vector<uint32_t>& texels = read[page->id];
+                if (texels.empty()) {
+                    texels.resize(size_t(page->w) * page->h);
+                    Bind(page->id);
+                    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+                }
+                for (int y = 0; y < h; ++y) {
+                    const uint32_t* row = &texels[size_t(at.y + y) * page->w + at.x];
+                    std::copy(row, row + w, &pixels[(size_t(cell) * h + y) * w]);
+                }
+            }
+            image->pixels = std::move(pixels);
+        }
+    }
+
+    // A font's glyph page as a block of a shared page, sent again whenever it gained glyphs.
+    const PageTexture* GlyphPlace(gfx::GlyphPage& glyphs) {
+        constexpr int size = gfx::GlyphPage::kSize;
+        auto* texture = static_cast<PageTexture*>(glyphs.backend.get());
         if (!texture || texture->context != context_) {
             auto made = std::make_shared<PageTexture>();
             made->context = context_;
-            made->id = NewTexture();
-            made->version = page.version;
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gfx::GlyphPage::kSize, gfx::GlyphPage::kSize, 0, GL_BGRA,
-                         GL_UNSIGNED_BYTE, page.rgba.data());
-            page.backend = made;
-            return made->id;
+            made->page = size <= sharedSize_ - kWhite ? SharedBlock(size, size, made->x, made->y) : NewPage(size, size);
+            made->version = glyphs.version + 1;
+            glyphs.backend = made;
+            texture = made.get();
         }
-        if (texture->version != page.version) {
+        if (texture->version != glyphs.version) {
             // Glyphs never move, so quads still queued for this page stay right.
-            Bind(texture->id);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gfx::GlyphPage::kSize, gfx::GlyphPage::kSize, GL_BGRA,
-                            GL_UNSIGNED_BYTE, page.rgba.data());
-            texture->version = page.version;
+            Bind(texture->page->id);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y, size, size, GL_BGRA, GL_UNSIGNED_BYTE,
+                            glyphs.rgba.data());
+            texture->version = glyphs.version;
         }
-        return texture->id;
+        return texture;
     }
 
     int width_, height_;
     uint64_t context_ = 0;
     int maxTextureSize_ = 2048;
     int pageLimit_ = 2048;
-    GLuint white_ = 0;
+    int sharedSize_ = 1024;
+    std::vector<std::weak_ptr<Page>> shared_;
+    std::shared_ptr<Page> whitePage_;
+    std::vector<std::weak_ptr<TImage>> uploaded_;
+    bool keepImages_ = false;
     GLuint bound_ = 0;
     GLuint texture_ = 0;
-    int blend_ = BLEND_MASKED;
     GLint filter_ = GL_NEAREST;
+    unsigned batchStates_ = Bit(kTest);
     std::unordered_map<GLuint, GLint> filterOf_;
-    int glBlend_ = -1;
+    int glState_ = -1;
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
     RenderStats frame_, shown_;
@@ -429,7 +642,16 @@ void FlushLiveRenderer() {
     if (g_live) g_live->Flush();
 }
 
+void ReleaseLiveTexture(GLuint id) {
+    if (g_live) g_live->Release(id);
+}
+
 }  // namespace
+
+void platform_internal::GraphicsUseEquivalentStates(bool on) {
+    FlushLiveRenderer();
+    g_equivalentStates = on;
+}
 
 std::unique_ptr<gfx::Renderer> gfx::MakeGLRenderer(int width, int height) {
     return std::make_unique<GLRenderer>(width, height);

@@ -83,9 +83,15 @@ public:
     int cells = 0;
     float handleX = 0, handleY = 0;
     int flags = -1;
-    // CPU copy of every cell, ARGB row by row, after masking (cells * width * height).
+    // CPU copy of every cell, ARGB row by row, after masking (cells * width * height). Empty once
+    // the image is on the GPU of an open window: then only `solid` is kept.
     std::vector<uint32_t> pixels;
     uint32_t Pixel(int cell, int x, int y) const { return pixels[(size_t(cell) * height + y) * width + x]; }
+    // One bit a pixel, in the order of `pixels`: alpha >= 0.5.
+    std::vector<uint64_t> solid;
+    bool Solid(int cell, int x, int y) const;
+    // Drops the pixels, keeping the solid bits.
+    void KeepSolidBitsOnly();
     // Backend data (textures); owned by the renderer.
     std::shared_ptr<void> backend;
 };

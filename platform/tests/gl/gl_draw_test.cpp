@@ -330,6 +330,106 @@ TEST_F(GLDraw, TrimmedSpritesDrawLikeWholeCells) {
     }
 }
 
+// Images whose alpha is all opaque, or only 0 and 1, are drawn in cheaper GL states where the result
+// cannot differ; the frame must be the same to the bit as with each blend mode's own state.
+TEST_F(GLDraw, CheaperStatesForOpaqueAndBinaryAlphaGiveTheSamePixels) {
+    std::vector<uint32_t> binary(64), opaque(30), soft(64);
+    for (size_t i = 0; i < 64; ++i) {
+        const uint32_t rgb = uint32_t(i * 37 % 256) << 16 | uint32_t(i * 91 % 256) << 8 | uint32_t(i * 13 % 256);
+        binary[i] = ((i / 8 + i % 8) % 3 ? 0xFF000000u : 0u) | rgb;
+        soft[i] = uint32_t(i * 4) << 24 | rgb;
+        if (i < 30) opaque[i] = 0xFF000000u | rgb;
+    }
+    TImageRef bin = FromPixels(8, 8, binary), opq = FromPixels(6, 5, opaque), mixed = FromPixels(8, 8, soft);
+    PlaceImageHandle(opq, 2, 3);
+    auto scene = [&] {
+        Flip(0);
+        SetClsColor(30, 60, 90);
+        SetColor(255, 255, 255);
+        Cls();
+        SetBlend(BLEND_ALPHA);
+        SetAlpha(1);
+        DrawImageTiled(opq, 3.5, 7, 0);
+        SetColor(200, 180, 255);
+        struct Draw {
+            int blend;
+            double alpha, sx, sy;
+        } draws[] = {{BLEND_MASKED, 1, 1, 1},   {BLEND_MASKED, 0.5, 1.7, 1.3}, {BLEND_ALPHA, 1, 1, 1},
+                     {BLEND_ALPHA, 1, 2.5, -2}, {BLEND_ALPHA, 0.5, 1, 1},      {BLEND_SOLID, 1, 1, 1},
+                     {BLEND_SOLID, 1, 1.5, 1.5}, {BLEND_ADDITIVE, 1, 1, 1},    {BLEND_MULTIPLY, 1, 1, 1}};
+        int row = 0;
+        for (const Draw& d : draws) {
+            SetBlend(d.blend);
+            SetAlpha(d.alpha);
+            SetDrawScale(d.sx, d.sy);
+            const double y = 12 + 26 * row++;
+            for (int k = 0; k < 2; ++k) {  // on whole pixels, then between them
+                const double x = 10 + 120 * k + 0.25 * k, yy = y + 0.5 * k;
+                DrawImageFrame(bin, x, yy, 0);
+                DrawImageFrame(opq, x + 30, yy, 0);
+                DrawImageFrame(mixed, x + 60, yy, 0);
+                DrawRect(x + 90, yy, 5, 4);
+                DrawString("Ag", x + 100, yy);
+            }
+        }
+        SetDrawScale(1, 1);
+        SetAlpha(1);
+        for (int k = 0; k < 3; ++k) {  // masked sprites and alpha text in turn can share a batch
+            SetBlend(BLEND_MASKED);
+            DrawImageFrame(bin, 10 + 40 * k, 240, 0);
+            SetBlend(BLEND_ALPHA);
+            DrawString("Ag", 20 + 40 * k, 236);
+        }
+        return Frame();
+    };
+    std::vector<uint32_t> cheap = scene();
+    RenderStats cheapStats = (Flip(0), LastFrameRenderStats());
+    platform_internal::GraphicsUseEquivalentStates(false);
+    std::vector<uint32_t> reference = scene();
+    RenderStats referenceStats = (Flip(0), LastFrameRenderStats());
+    platform_internal::GraphicsUseEquivalentStates(true);
+    EXPECT_LT(cheapStats.batches, referenceStats.batches) << "the cheaper states were not taken";
+    size_t differ = 0, first = 0;
+    for (size_t p = 0; p < cheap.size(); ++p)
+        if (cheap[p] != reference[p] && !differ++) first = p;
+    EXPECT_EQ(differ, 0u) << "first at " << first % W << ", " << first / W;
+}
+
+TEST_F(GLDraw, ImagesOnTheGpuKeepOnlyWhatOverlapTestsRead) {
+    TImageRef strip = FromPixels(4, 1, {0xFF102030u, 0x7FFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu});
+    TImageRef dot = FromPixels(1, 1, {0xFFFFFFFFu});
+    EXPECT_TRUE(strip->pixels.empty()) << "loaded with a window open: its pixels live on the GPU";
+    const int want[] = {1, 0, 1, 0, 0};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(ImagesOverlap(strip, 0, 0, 0, dot, x, 0, 0), want[x]) << x;
+    DrawImageFrame(strip, 5, 5, 0);
+    EXPECT_TRUE(Near(At(5, 5), {0x10, 0x20, 0x30}));
+}
+
+// Small images share texture pages; filtering at a cell's edge must never reach a neighbour.
+TEST_F(GLDraw, ImagesSharingAPageDoNotBleedIntoEachOther) {
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF0000FFu, 0x80FF0000u, 0xFF00FF00u};
+    std::vector<TImageRef> images;
+    for (uint32_t c : colours) images.push_back(FromPixels(3, 3, std::vector<uint32_t>(9, c)));
+    SetBlend(BLEND_ALPHA);
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            SetDrawScale(1 + k, 1 + 0.5 * k);
+            DrawImageFrame(images[size_t(i)], 10.5 + 40 * i, 20.25 + 30 * k, 0);
+        }
+    }
+    SetDrawScale(1, 1);
+    std::vector<uint32_t> frame = Frame();
+    for (int i = 0; i < 4; ++i) {
+        const Rgb own = ToRgb(colours[i]);
+        Ink foreign = FindInk(frame, 40 * i, 0, 40 * i + 38, 160, [&](Rgb p) {
+            return (own.r == 0 && p.r > 0) || (own.g == 0 && p.g > 0) || (own.b == 0 && p.b > 0);
+        });
+        Ink ink = FindInk(frame, 40 * i, 0, 40 * i + 38, 160, [](Rgb p) { return p.r + p.g + p.b > 0; });
+        EXPECT_GT(ink.count, 20) << i;
+        EXPECT_EQ(foreign.count, 0) << "image " << i << " picked up a neighbour's colour";
+    }
+}
+
 TEST_F(GLDraw, FrameStatsCountTheShownFramesQuadsAndBatches) {
     TImageRef strip = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
     Flip(0);  // shows what earlier tests left unflipped

@@ -1,0 +1,132 @@
+// A play frame of the gallery in a real window: the game's own start-up and assets, then the play
+// screen (sky, three landscape layers with their targets, texts, gun, cross-hair) drawn and shown
+// without pacing, the view panned over its whole range. The backdrop alone is drawn as well, and
+// the same backdrop in SDL's own 2D renderer as a peer for comparing runs.
+// Run under a display, e.g.: SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" ./gallery_bench
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/render_stats.h"
+#include "shell.h"
+
+namespace {
+
+// The view's pan positions in the game's own steps, so the far layers land between pixels too.
+int PanAt(size_t frame) {
+    static const std::vector<int> pans = [] {
+        std::vector<int> all;
+        for (int x = -256; x <= 256; x += 5) all.push_back(x);
+        return all;
+    }();
+    return pans[frame % pans.size()];
+}
+
+void StartOnce() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (::chdir(ZUMBRELL_DIR) != 0) std::perror(ZUMBRELL_DIR);
+    Startup();
+}
+
+void Report(benchmark::State& state) {
+    RenderStats stats = LastFrameRenderStats();
+    state.counters["batches"] = stats.batches;
+    state.counters["draws"] = stats.draws;
+}
+
+void BM_PlayFrame(benchmark::State& state) {
+    StartOnce();
+    StartGame();
+    GameState = STATE_PLAY;
+    MouseXNow = int(FW(0.5f));  // no panning at the window's edges: the bench sets the view
+    MouseYNow = int(FH(0.5f));
+    size_t frame = 0;
+    for (auto _ : state) {
+        Cls();
+        NowMillis = double(ElapsedMilliseconds());
+        EndTime = int64_t(NowMillis) + 60000;
+        ScrollX = PanAt(frame++);
+        PlayScreen();
+        Flip(0);
+    }
+    Report(state);
+}
+
+void BM_Backdrop(benchmark::State& state) {
+    StartOnce();
+    size_t frame = 0;
+    for (auto _ : state) {
+        Cls();
+        ScrollX = PanAt(frame++);
+        DrawBackdrop();
+        Flip(0);
+    }
+    Report(state);
+}
+
+// The same sky and layers, alpha-blended and linearly filtered, from one texture each.
+void BM_BackdropSdl(benchmark::State& state) {
+    StartOnce();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, ScreenWidth, ScreenHeight, SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    auto texture = [&](const TImageRef& image) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            image->pixels.data(), image->width, image->height * image->cells, 32, image->width * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        return made;
+    };
+    // Loaded again: the game's images keep no pixels once they are on the GPU.
+    TImageRef skyImage = LoadImageFile("Data/gfx/Sky.png");
+    TImageRef terrainImage = LoadImageStrip("Data/gfx/Terrain.png", ImgTerrain->width, ImgTerrain->height, 0, 3);
+    SDL_Texture* sky = texture(skyImage);
+    SDL_Texture* terrain = texture(terrainImage);
+    const float sw = float(skyImage->width), sh = float(skyImage->height);
+    const float tw = float(terrainImage->width), th = float(terrainImage->height);
+    size_t frame = 0;
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const float skyTop = float(FH(0.5f)) - sh / 2;
+        for (float y = skyTop - std::ceil(skyTop / sh) * sh; y < float(ScreenHeight); y += sh)
+            for (float x = -sw / 2 - std::ceil(-sw / 2 / sw) * sw; x < float(ScreenWidth); x += sw) {
+                SDL_FRect dst{x, y, sw, sh};
+                SDL_RenderCopyF(renderer, sky, nullptr, &dst);
+            }
+        const int pan = PanAt(frame++);
+        for (int layer = 0; layer < 3; ++layer) {
+            SDL_Rect src{0, layer * int(th), int(tw), int(th)};
+            SDL_FRect dst{float(FW(0.5f) + pan * double(LayerScale[size_t(layer)])) - tw / 2,
+                          float(FH(0.5f)) - th / 2, tw, th};
+            SDL_RenderCopyF(renderer, terrain, &src, &dst);
+        }
+        SDL_RenderPresent(renderer);
+        SDL_PumpEvents();
+    }
+    SDL_DestroyTexture(sky);
+    SDL_DestroyTexture(terrain);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_BackdropSdl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
+
+BENCHMARK_MAIN();
