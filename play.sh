@@ -7,7 +7,11 @@ case "$game" in
   tembrook|zumbrell) ;;
   *) echo "usage: ./play.sh tembrook|zumbrell" >&2; exit 2 ;;
 esac
+echo "== Checking the Debian packages the build needs"
 bash scripts/setup.sh
-cmake --preset default >/dev/null
+echo "== Configuring the build in build/default"
+cmake --preset default
+echo "== Building $game (the first build draws every picture and sound and takes a few minutes)"
 cmake --build --preset default --target "$game"
+echo "== Starting $game"
 exec "build/default/$game/$game"

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "core_internal.h"
@@ -35,31 +37,90 @@ std::vector<Waiting>::iterator FindWaiting(const TChannelRef& ch) {
     return std::find_if(g_waiting.begin(), g_waiting.end(), [&](const Waiting& w) { return w.channel == ch; });
 }
 
-void LoadFailed(const std::string& path) {
-    std::fprintf(stderr, "cannot load sound \"%s\"\n", path.c_str());
+// What real sound files use; a header outside it is damaged, and a rate of 1 Hz would make the
+// resampler ask for gigabytes.
+constexpr long kMinRate = 8000, kMaxRate = 192000;
+constexpr int kMaxChannels = 8;  // the channel layouts the format defines
+// Far beyond the longest effect the games play (under two seconds): at most 3.5 MB of samples.
+constexpr size_t kMaxSeconds = 20;
+constexpr size_t kMaxFrames = kMaxSeconds * kRate;
+
+TSoundRef LoadFailed(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "cannot load sound \"%s\": %s\n", path.c_str(), reason.c_str());
+    return nullptr;
 }
 
-// Linear interpolation between neighbouring frames.
-std::vector<float> Resample(const std::vector<float>& in, long rate) {
-    size_t frames = in.size() / 2;
-    if (rate == kRate || frames == 0) return in;
-    size_t outFrames = static_cast<size_t>(static_cast<double>(frames) * kRate / rate);
-    std::vector<float> out(outFrames * 2);
-    double step = static_cast<double>(rate) / kRate;
-    for (size_t i = 0; i < outFrames; ++i) {
-        double pos = static_cast<double>(i) * step;
-        size_t a = static_cast<size_t>(pos);
-        size_t b = std::min(a + 1, frames - 1);
-        float t = static_cast<float>(pos - static_cast<double>(a));
-        for (int c = 0; c < 2; ++c) out[i * 2 + c] = in[a * 2 + c] * (1 - t) + in[b * 2 + c] * t;
+const char* VorbisError(int code) {
+    switch (code) {
+        case OV_EREAD: return "read error";
+        case OV_ENOTVORBIS: return "not an Ogg Vorbis file";
+        case OV_EVERSION: return "unsupported Vorbis version";
+        case OV_EBADHEADER: return "damaged header";
+        case OV_EBADLINK: return "damaged data";
+        default: return "damaged file";
     }
-    return out;
 }
 
 int16_t ToSample(float v) {
     float s = std::round(v * 32767.0f);
     return static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f));
 }
+
+// Resamples stereo frames to the mixer's rate as they arrive, by linear interpolation between
+// neighbouring frames; only the frames still needed are held.
+class Resampler {
+public:
+    explicit Resampler(long rate) : rate_(rate), step_(double(rate) / kRate) {}
+
+    void Add(const float* left, const float* right, long n) {
+        for (long i = 0; i < n; ++i) {
+            in_.push_back(left[i]);
+            in_.push_back(right[i]);
+        }
+        received_ += size_t(n);
+        // Every output frame whose right neighbour has arrived.
+        for (;;) {
+            double pos = double(next_) * step_;
+            size_t a = size_t(pos);
+            if (a + 1 >= received_) break;
+            Emit(pos, a, a + 1);
+        }
+        size_t keep = size_t(double(next_) * step_);
+        if (keep > base_ + 4096) {
+            in_.erase(in_.begin(), in_.begin() + long(keep - base_) * 2);
+            base_ = keep;
+        }
+    }
+
+    // As many frames as the input's length at the mixer's rate; the last ones lean on the last
+    // input frame.
+    void Finish() {
+        const size_t total = FramesSoFar();
+        while (next_ < total) {
+            double pos = double(next_) * step_;
+            size_t a = std::min(size_t(pos), received_ - 1);
+            Emit(pos, a, std::min(a + 1, received_ - 1));
+        }
+        if (next_ > total) out_.resize(total * 2);
+    }
+
+    size_t FramesSoFar() const { return size_t(double(received_) * kRate / double(rate_)); }
+    std::vector<int16_t>& Out() { return out_; }
+
+private:
+    void Emit(double pos, size_t a, size_t b) {
+        float t = float(pos - double(a));
+        const float* fa = &in_[(a - base_) * 2];
+        const float* fb = &in_[(b - base_) * 2];
+        for (int c = 0; c < 2; ++c) out_.push_back(ToSample(fa[c] * (1 - t) + fb[c] * t));
+        ++next_;
+    }
+    long rate_;
+    double step_;
+    std::vector<float> in_;   // frames from base_ on
+    size_t base_ = 0, received_ = 0, next_ = 0;
+    std::vector<int16_t> out_;
+};
 
 void AudioCallback(void*, Uint8* stream, int len) {
     // Called with the device lock held.
@@ -111,49 +172,66 @@ void Locked(F f) {
 }  // namespace
 
 TSoundRef LoadSoundFile(const std::string& path, int) {
+    if (path.empty()) return LoadFailed(path, "no file name");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return LoadFailed(path, std::strerror(errno));
+    // The headers are checked before the decoder is set up: its buffers grow with the channels.
     OggVorbis_File vf;
-    if (path.empty() || ov_fopen(path.c_str(), &vf) != 0) {
-        LoadFailed(path);
-        return nullptr;
+    if (int error = ov_test_callbacks(file, &vf, nullptr, 0, OV_CALLBACKS_DEFAULT); error != 0) {
+        std::fclose(file);
+        return LoadFailed(path, VorbisError(error));
     }
-    long rate = ov_info(&vf, -1) ? ov_info(&vf, -1)->rate : 0;
-    std::vector<float> stereo;
-    bool ok = rate > 0;
-    while (ok) {
+    const vorbis_info* info = ov_info(&vf, -1);
+    const long rate = info ? info->rate : 0;
+    const int channels = info ? info->channels : 0;
+    std::string refused;
+    if (rate < kMinRate || rate > kMaxRate)
+        refused = "sample rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinRate) + "-" +
+                  std::to_string(kMaxRate);
+    else if (channels < 1 || channels > kMaxChannels)
+        refused = std::to_string(channels) + " channels are outside 1-" + std::to_string(kMaxChannels);
+    else if (int error = ov_test_open(&vf); error != 0) {
+        std::fclose(file);  // a failed open lets go of the decoder, not of the file
+        return LoadFailed(path, VorbisError(error));
+    }
+    if (!refused.empty()) {
+        ov_clear(&vf);
+        return LoadFailed(path, refused);
+    }
+    Resampler resampler(rate);
+    // The length the file claims is refused before anything is decoded; believed, it spares
+    // growing the samples step by step. Decoding still stops at the cap, whatever was claimed.
+    const ogg_int64_t claimed = ov_pcm_total(&vf, -1);
+    const double claimedFrames = double(claimed) * kRate / double(rate);
+    if (claimedFrames > double(kMaxFrames)) {
+        ov_clear(&vf);
+        return LoadFailed(path, "longer than " + std::to_string(kMaxSeconds) + " seconds");
+    }
+    if (claimed > 0) resampler.Out().reserve(size_t(claimedFrames + 2) * 2);
+    for (;;) {
         float** pcm = nullptr;
         int link = 0;
         long n = ov_read_float(&vf, &pcm, 4096, &link);
         if (n == 0) break;
         if (n == OV_HOLE) continue;  // a gap in the data; go on with what follows
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        vorbis_info* vi = ov_info(&vf, link);
-        int chans = vi ? vi->channels : 0;
-        if (chans < 1) {
-            ok = false;
-            break;
-        }
-        // Mono goes to both sides; more channels than two keep the front pair.
-        const float* l = pcm[0];
-        const float* r = chans > 1 ? pcm[1] : pcm[0];
-        for (long i = 0; i < n; ++i) {
-            stereo.push_back(l[i]);
-            stereo.push_back(r[i]);
-        }
+        if (n < 0) refused = VorbisError(int(n));
+        const vorbis_info* vi = n > 0 ? ov_info(&vf, link) : nullptr;
+        const int chans = vi ? vi->channels : 0;
+        if (n > 0 && (chans < 1 || chans > kMaxChannels))
+            refused = std::to_string(chans) + " channels are outside 1-" + std::to_string(kMaxChannels);
+        if (refused.empty() && resampler.FramesSoFar() + size_t(n) * kRate / size_t(rate) > kMaxFrames)
+            refused = "longer than " + std::to_string(kMaxSeconds) + " seconds";
+        if (!refused.empty()) break;
+        // Mono goes to both sides; more channels than two keep the first pair.
+        resampler.Add(pcm[0], chans > 1 ? pcm[1] : pcm[0], n);
     }
     ov_clear(&vf);
-    if (!ok) {
-        LoadFailed(path);
-        return nullptr;
-    }
-    stereo = Resample(stereo, rate);
+    if (!refused.empty()) return LoadFailed(path, refused);
+    resampler.Finish();
     auto sound = std::make_shared<TSound>();
     sound->path = path;
     sound->rate = kRate;
-    sound->samples.resize(stereo.size());
-    std::transform(stereo.begin(), stereo.end(), sound->samples.begin(), ToSample);
+    sound->samples = std::move(resampler.Out());
     return sound;
 }
 

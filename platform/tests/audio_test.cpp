@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/headless.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -109,6 +114,119 @@ TEST(Sound, DecodesOggToStereoAt44100) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("missing.ogg"), std::string::npos);
     EXPECT_NE(err.find("junk.ogg"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// The first page of a file holds the identification header alone; its sample rate and channel
+// count are rewritten and the page's checksum made to match again.
+void PatchHeader(const std::string& path, uint32_t rate, int channels) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t body = 27 + uint8_t(bytes[26]);  // after the page header and its segment table
+    bytes[body + 11] = char(channels);
+    for (int i = 0; i < 4; ++i) bytes[body + 12 + i] = char(rate >> (8 * i));
+    size_t pageEnd = body;
+    for (int i = 0; i < uint8_t(bytes[26]); ++i) pageEnd += uint8_t(bytes[27 + i]);
+    for (int i = 22; i < 26; ++i) bytes[i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < pageEnd; ++i) {
+        crc ^= uint32_t(uint8_t(bytes[i])) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = char(crc >> (8 * i));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Sounds outside what real files hold are refused, each with one line that gives the reason,
+// before they cost memory; playing the missing sound does nothing.
+TEST(Sound, DamagedHeadersAndEndlessSoundsAreRefusedWithTheirReason) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/high.ogg";
+    struct Case {
+        const char* what;
+        uint32_t rate;
+        int channels;
+        int seconds;  // of silence at 8000 Hz, when the header stays as written
+        const char* reason;
+    } cases[] = {
+        {"a rate of 1 Hz", 1, 1, 0, "sample rate 1 Hz is outside 8000-192000"},
+        {"just below the lowest rate", 7999, 1, 0, "sample rate 7999 Hz is outside 8000-192000"},
+        {"above the highest rate", 384000, 1, 0, "sample rate 384000 Hz is outside 8000-192000"},
+        {"a header of no channels", 44100, 0, 0, "damaged header"},
+        {"longer than the cap", 0, 0, 21, "longer than 20 seconds"},
+    };
+    headless::Install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.seconds) {
+            WriteOgg(path, 1, 8000, c.seconds * 8000, [](int, int) { return 0.0f; });
+        } else {
+            WriteOgg(path, 1, 44100, 100, [](int, int i) { return Sine(i, 44100); });
+            PatchHeader(path, c.rate, c.channels);
+        }
+        TSoundRef sound;
+        testing::internal::CaptureStderr();
+        long long growth = fixture::PeakGrowth([&] { sound = LoadSoundFile(path); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(sound);
+        EXPECT_EQ(err, "cannot load sound \"" + path + "\": " + c.reason + "\n");
+        if (growth >= 0) {
+            EXPECT_LT(growth, 6 << 20) << "bytes";
+        }
+        EXPECT_EQ(TSound::Play(sound), nullptr);
+    }
+    EXPECT_TRUE(headless::PlayedChannels().empty());
+    // The lowest and highest rates themselves are taken.
+    for (uint32_t rate : {8000u, 192000u}) {
+        WriteOgg(path, 1, 44100, 4410, [](int, int i) { return Sine(i, 44100); });
+        PatchHeader(path, rate, 1);
+        auto sound = LoadSoundFile(path);
+        ASSERT_TRUE(sound) << rate;
+        EXPECT_EQ(sound->Frames(), size_t(4410.0 * 44100 / rate)) << rate;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Resampling as the sound arrives gives the frames that interpolating the whole decoded sound
+// at once gives, across every block the decoder hands out.
+TEST(Sound, StreamedResamplingMatchesTheWholeSound) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    for (int rate : {22050, 48000, 44100}) {
+        SCOPED_TRACE(rate);
+        const std::string path = std::string(dir) + "/s.ogg";
+        WriteOgg(path, 2, rate, 20000, [rate](int c, int i) { return c ? Sine(i, rate) : 0.3f * Sine(i * 3, rate); });
+        std::vector<float> in;
+        {
+            OggVorbis_File vf;
+            ASSERT_EQ(ov_fopen(path.c_str(), &vf), 0);
+            float** pcm;
+            int link;
+            for (long n; (n = ov_read_float(&vf, &pcm, 4096, &link)) > 0;)
+                for (long i = 0; i < n; ++i) {
+                    in.push_back(pcm[0][i]);
+                    in.push_back(pcm[1][i]);
+                }
+            ov_clear(&vf);
+        }
+        const size_t frames = in.size() / 2;
+        const size_t outFrames = size_t(double(frames) * 44100 / rate);
+        const double step = double(rate) / 44100;
+        std::vector<int16_t> expected;
+        for (size_t i = 0; i < outFrames; ++i) {
+            double pos = double(i) * step;
+            size_t a = size_t(pos), b = std::min(a + 1, frames - 1);
+            float t = float(pos - double(a));
+            for (int c = 0; c < 2; ++c) {
+                float v = std::round((in[a * 2 + c] * (1 - t) + in[b * 2 + c] * t) * 32767.0f);
+                expected.push_back(int16_t(std::clamp(v, -32768.0f, 32767.0f)));
+            }
+        }
+        auto sound = LoadSoundFile(path);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->samples, expected);
+    }
     std::filesystem::remove_all(dir);
 }
 
