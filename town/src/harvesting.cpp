@@ -25,8 +25,10 @@ std::shared_ptr<Field> fullestInSquare(const THouse& house, const std::vector<st
     std::shared_ptr<Field> best;
     int bestAmount = 0;
     const int r = house.areaRange;
-    for (int x = DoubleToInt(house.coords->x - r); x <= DoubleToInt(house.coords->x + r); ++x)
-        for (int y = DoubleToInt(house.coords->y - r); y <= DoubleToInt(house.coords->y + r); ++y) {
+    const int x0 = DoubleToInt(house.coords->x - r), x1 = DoubleToInt(house.coords->x + r);
+    const int y0 = DoubleToInt(house.coords->y - r), y1 = DoubleToInt(house.coords->y + r);
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) {
             if (!TTileMap::onTileMap(*map.dimension, x, y)) continue;
             const TStructureRef& structure = map.data[x][y]->structure;
             Field* field = ObjectAs<Field>(structure.get());

@@ -21,6 +21,8 @@ template <class T, class From>
 T* ObjectAs(From* object) {
     if (!object) return nullptr;
     const std::type_info* type = &typeid(*object);
+    if constexpr (requires { static_cast<T*>(object); })
+        if (type == &typeid(T)) return static_cast<T*>(object);  // the object is a T itself
     char* self = reinterpret_cast<char*>(const_cast<std::remove_cv_t<From>*>(object));
     const std::ptrdiff_t top = self - static_cast<const char*>(dynamic_cast<const void*>(object));
     struct Seen {
@@ -31,12 +33,18 @@ T* ObjectAs(From* object) {
     };
     constexpr int kSeen = 16;
     thread_local Seen seen[kSeen];
-    thread_local int next = 0;
-    for (const Seen& s : seen)
-        if (s.type == type && s.top == top) return s.isT ? reinterpret_cast<T*>(self + s.delta) : nullptr;
+    thread_local int next = 0, last = 0;
+    if (seen[last].type == type && seen[last].top == top)
+        return seen[last].isT ? reinterpret_cast<T*>(self + seen[last].delta) : nullptr;
+    for (int i = 0; i < kSeen; ++i)
+        if (seen[i].type == type && seen[i].top == top) {
+            last = i;
+            return seen[i].isT ? reinterpret_cast<T*>(self + seen[i].delta) : nullptr;
+        }
     T* result = dynamic_cast<T*>(object);
     seen[next] = Seen{type, top, result ? reinterpret_cast<char*>(const_cast<std::remove_cv_t<T>*>(result)) - self : 0,
                       result != nullptr};
+    last = next;
     next = (next + 1) % kSeen;
     return result;
 }
