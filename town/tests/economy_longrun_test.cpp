@@ -60,6 +60,8 @@ protected:
     std::unordered_map<const void*, bool> known;
     std::unordered_map<const THouse*, size_t> index;  // in houses
     int townBuildings = -1;
+    Counts lastTotal{};
+    bool lastValid = false;
 
     std::pair<int, int> vendorAt;
     int sx = 0, sy = 0, ix = 1, iy = 1;  // the start warehouse and the way to the middle
@@ -149,9 +151,13 @@ protected:
     }
 
     void frame(double dt) {
-        Counts ignored{};
-        sweepFreed(ignored);  // razed between frames
-        const Counts before = total();
+        // Between frames only the razing and rebuilding change anything.
+        if (!lastValid) {
+            Counts ignored{};
+            sweepFreed(ignored);
+            lastTotal = total();
+        }
+        const Counts before = lastTotal;
         Counts expected = before;
         // Loads and unloads about to run: a razed building that the last of them lets go of is
         // freed during the frame, after what they moved.
@@ -175,9 +181,9 @@ protected:
                         moves.push_back({w, h.get(), w->carryAmount});
                 }
             }
-        std::vector<std::pair<Tracked*, const THouse*>> alive;
-        for (Tracked& t : houses)
-            if (THouseRef h = t.house.lock()) alive.push_back({&t, h.get()});
+        std::vector<std::pair<size_t, const THouse*>> alive;  // indexes: the frame may follow new houses
+        for (size_t i = 0; i < houses.size(); ++i)
+            if (THouseRef h = houses[i].house.lock()) alive.push_back({i, h.get()});
         // An unload whose stock is gone (its building razed and freed) drops the load this frame.
         for (const TrackedWorker& t : workers)
             if (TWorkerRef w = t.worker.lock())
@@ -238,7 +244,8 @@ protected:
         }
         // Freed during the frame: what it held then is what it held before, and what the loads
         // and unloads of this frame moved.
-        for (auto [t, h] : alive) {
+        for (auto [i, h] : alive) {
+            Tracked* t = &houses[i];
             if (!t->house.expired()) continue;
             for (const Move& m : moves) {
                 TWorkerRef w = m.worker.lock();
@@ -249,6 +256,8 @@ protected:
         sweepFreed(expected);
 
         const Counts after = total();
+        lastTotal = after;
+        lastValid = true;
         for (int g = 0; g < N; ++g)
             ASSERT_EQ(after[g], expected[g]) << "goods " << g << " not accounted for " << where();
         checkStocksAndReservations();
@@ -414,7 +423,10 @@ protected:
         };
         size_t next = 0;
         while (clock < 1800) {
-            if (next < events.size() && clock >= events[next].at) events[next++].run();
+            if (next < events.size() && clock >= events[next].at) {
+                events[next++].run();
+                lastValid = false;
+            }
             frame(dt);
             if (HasFatalFailure()) return;
         }
