@@ -1,11 +1,12 @@
 // The SDL window with its OpenGL 2.1 context, and window events into the input state.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
 #include <link.h>
 #endif
 
@@ -94,6 +95,53 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// A window destroyed from outside makes the next drawing request fail with an X error, whose
+// default handler ends the program at once with code 1: no exit handler runs, nothing is saved.
+// While our window is open, any X error counts as a close request instead. The X library is the
+// one SDL loaded; its functions are looked up there, so nothing links to it.
+#if defined(SDL_VIDEO_DRIVER_X11)
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+using XSyncFn = int (*)(Display*, Bool);
+Display* g_xDisplay = nullptr;
+XSyncFn g_xSync = nullptr;
+bool g_xErrorSeen = false;
+
+int OnXError(Display*, XErrorEvent* error) {
+    if (!g_xErrorSeen)
+        std::fprintf(stderr, "graphics: the window is lost (X error %d on request %d); closing\n",
+                     int(error->error_code), int(error->request_code));
+    g_xErrorSeen = true;
+    platform_internal::InputTerminate();
+    return 0;
+}
+
+void CatchXErrors() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
+    g_xSync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"));
+    dlclose(x11);  // SDL still holds it
+    if (!setHandler || !g_xSync) return;
+    g_xDisplay = info.info.x11.display;
+    g_xErrorSeen = false;
+    setHandler(OnXError);
+}
+
+// Errors of the last requests on a lost window reach our handler before SDL closes the display
+// and puts the default handler back.
+void DrainXErrors() {
+    if (g_xDisplay && g_xSync) g_xSync(g_xDisplay, False);
+    g_xDisplay = nullptr;
+}
+#else
+void CatchXErrors() {}
+void DrainXErrors() {}
+#endif
+
 // The GL driver keeps allocations in its own globals; once SDL unloads it, the leak checker no
 // longer sees those roots and reports them, from a library it cannot even name. Sanitizer builds
 // keep every library loaded so far in memory.
@@ -147,6 +195,7 @@ bool gfx::WindowOpen(int width, int height) {
     }
     SDL_ShowCursor(g_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     SDL_StartTextInput();
+    CatchXErrors();
     return true;
 }
 
@@ -154,6 +203,7 @@ void gfx::WindowClose() {
     if (g_videoStarted) KeepLibrariesLoaded();
     if (g_context) SDL_GL_DeleteContext(g_context);
     if (g_window) SDL_DestroyWindow(g_window);
+    DrainXErrors();
     g_context = nullptr;
     g_window = nullptr;
     if (g_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
