@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick python3
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "actions.h"
 
+#include <unordered_set>
+
 #include "game_manager.h"
 #include "jobs.h"
 #include "platform/numbers.h"
@@ -42,7 +44,8 @@ void harvestStep(TAction& action, double& duration, const std::shared_ptr<Field>
     TWorkerRef w = action.worker.lock();
     duration -= dt;
     if (duration <= 0 || !field || !field->active) {
-        if (field && w) {
+        // Units still carried keep their kind: a harvest of another good loads nothing onto them.
+        if (field && w && (w->carryAmount == 0 || w->carryId == carryId)) {
             int n = DoubleToInt(MinDouble(FloorDouble(field->amount), w->maxCarry - w->carryAmount));
             w->carryAmount += n;
             w->carryId = carryId;
@@ -225,13 +228,17 @@ int TAction_Take::update(double) {
     finished = 1;
     TWorkerRef w = worker.lock();
     if (!w) return 0;
-    TGoodsArrayRef g = goods.lock();
-    if (g && validGoodsId(*g, fruitId)) {
-        int n = MinInt((*g)[fruitId], w->maxCarry - w->carryAmount);
+    // Units still carried keep their kind: a load of another good takes nothing onto them.
+    if (goods && validGoodsId(*goods, fruitId) && (w->carryAmount == 0 || w->carryId == fruitId)) {
+        std::vector<int>& g = *goods;
+        int n = MinInt(g[fruitId], w->maxCarry - w->carryAmount);
         w->carryAmount += n;
         w->carryId = fruitId;
-        (*g)[fruitId] -= n;
+        g[fruitId] -= n;
     }
+    // The building is no longer needed once loaded from.
+    goods = nullptr;
+    house = nullptr;
     // The offer ends even when nothing could be loaded.
     if (w->job) {
         w->job->finished();
@@ -303,4 +310,50 @@ void queueFetchTrip(const TWorkerRef& worker, const THouse& home, const TListRef
     queueAction<TAction_WalkPath>(worker, back);
     queueAction<TAction_Put>(worker, target, targetHouse);
     queueAction<TAction_rest>(worker, 5.0);
+}
+
+void releaseTrips(const TListRef& objects, const std::vector<TControlRef>& players) {
+    std::vector<THouseRef> houses;
+    std::vector<TWorkerRef> workers;
+    if (objects)
+        for (const TObjectRef& o : *objects) {
+            if (auto w = std::dynamic_pointer_cast<TWorker>(o))
+                workers.push_back(w);
+            else if (auto h = std::dynamic_pointer_cast<THouse>(o))
+                houses.push_back(h);
+        }
+    for (const TControlRef& c : players) {
+        if (!c) continue;
+        if (c->buildings)
+            for (const auto& h : Each<THouse>(*c->buildings)) houses.push_back(h);
+        if (c->jobs)
+            for (const auto& job : Each<TJob>(*c->jobs))
+                if (job->structure) houses.push_back(job->structure);
+    }
+    // Razed buildings are in no list: they are reached through the loads and offers that hold them.
+    std::unordered_set<const void*> seen;
+    auto heldBy = [&](const TActionRef& a) {
+        if (auto take = std::dynamic_pointer_cast<TAction_Take>(a); take && take->house) houses.push_back(take->house);
+    };
+    while (!houses.empty() || !workers.empty()) {
+        if (!workers.empty()) {
+            TWorkerRef w = workers.back();
+            workers.pop_back();
+            if (!seen.insert(w.get()).second) continue;
+            heldBy(w->currentAction);
+            if (w->actionQueue) {
+                for (const TActionRef& a : Each<TAction>(*w->actionQueue)) heldBy(a);
+                w->actionQueue->Clear();
+            }
+            if (w->job && w->job->structure) houses.push_back(w->job->structure);
+            w->currentAction = nullptr;
+            w->job = nullptr;
+            continue;
+        }
+        THouseRef h = houses.back();
+        houses.pop_back();
+        if (!seen.insert(h.get()).second) continue;
+        for (const TWorkerRef& w : h->workers)
+            if (w) workers.push_back(w);
+    }
 }

@@ -15,7 +15,8 @@ using TFruitRef = std::shared_ptr<TFruit>;
 using TCropRef = std::shared_ptr<TCrop>;
 
 // A goods array is handed over as the array of its owner, not a copy: what an action unloads
-// lands in that very stock. Held weakly, since the owner may own the worker.
+// lands in that very stock. An unload holds it weakly, since the owner may own the worker; a load
+// holds it (see TAction_Take).
 using TGoodsArrayRef = std::shared_ptr<std::vector<int>>;
 TGoodsArrayRef goodsOf(const THouseRef& house);
 TGoodsArrayRef storageOf(const TControlRef& control);
@@ -97,11 +98,14 @@ public:
     int loadFromFile(TStream& s) override;
 };
 
+// A load holds the building it loads from, so a carrier on its way to a building razed meanwhile
+// still loads what the building held. Whatever it holds goes when the load has run; the end of a
+// game cuts the loads still queued (releaseTrips).
 class TAction_Take : public TAction {
 public:
-    std::weak_ptr<std::vector<int>> goods;
+    TGoodsArrayRef goods;
     int fruitId = 0;
-    std::weak_ptr<THouse> house;
+    THouseRef house;
 
     TAction_Take& init(const TWorkerRef& worker, int fruitId, const TGoodsArrayRef& goods, const THouseRef& house);
     int update(double dt) override;
@@ -160,3 +164,8 @@ void queueFetchTrip(const TWorkerRef& worker, const THouse& home, const TListRef
                     const THouseRef& targetHouse);
 // A copy of a path in the opposite direction.
 TListRef reversedPath(const TListRef& path);
+
+// Loads under way and offers being carried hold the buildings they serve, and a building holds its
+// workers: empties the queue and the offer of every worker that the objects and factions reach, so
+// the game they belong to goes with its map and lists.
+void releaseTrips(const TListRef& objects, const std::vector<TControlRef>& players);

@@ -36,7 +36,7 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
     // The player's update has sorted the list by offer value this frame.
     for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
         if (offer->id != goodsId) continue;
-        THouseRef source = offer->structure.lock();
+        const THouseRef& source = offer->structure;
         if (!source) continue;
         TListRef path = TTileMap::AStar(me, source->tile.lock());
         if (!path) continue;

@@ -1,5 +1,6 @@
 #include "game_manager.h"
 
+#include "actions.h"
 #include "buildings.h"
 #include "main_loop.h"
 #include "main_menu.h"
@@ -67,9 +68,13 @@ int TGameManager::newGame() {
     return 0;
 }
 
+TGameManager::~TGameManager() { releaseTrips(objectList, players); }
+
 int TGameManager::endGame() {
-    // Back references are weak, so dropping the map, the lists and the factions frees the whole
-    // game. Nothing is cut by hand: the build templates outlive the game and stay whole.
+    // Back references are weak but for the trips under way, which are cut first; then dropping
+    // the map, the lists and the factions frees the whole game. The build templates outlive the
+    // game and stay whole.
+    releaseTrips(objectList, players);
     world = nullptr;
     players.clear();
     tilemap = nullptr;

@@ -33,6 +33,8 @@ public:
     std::shared_ptr<TMainMenue> mainmenue;
     int speed = 0;
 
+    // A game still running when the manager goes (the program closed mid-game) is freed whole.
+    ~TGameManager() override;
     TGameManager& init();
     int newGame();
     int endGame();

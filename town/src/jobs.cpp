@@ -23,7 +23,7 @@ int TJob::update(double dt) {
 }
 
 int TJob::finished() {
-    if (THouseRef s = structure.lock()) s->reserved[id] -= amount;
+    if (structure) structure->reserved[id] -= amount;
     return 0;
 }
 

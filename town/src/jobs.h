@@ -11,7 +11,9 @@ using TJobRef = std::shared_ptr<TJob>;
 
 class TJob : public TObject, public std::enable_shared_from_this<TJob> {
 public:
-    std::weak_ptr<THouse> structure;  // the offering building
+    // The offering building, held: razed while the offer stands or is carried, it still gives
+    // the offered units to whoever serves the offer.
+    THouseRef structure;
     int amount = 0;
     int id = 0;
     double lifetime = 0.0;

@@ -1,5 +1,10 @@
 #include "path_search.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
 #include "buildings.h"
 #include "game_manager.h"
 #include "platform/numbers.h"
@@ -52,44 +57,228 @@ int TNode::compareFunction(const TObjectRef& a, const TObjectRef& b) {
     return na->f < nb->f ? 1 : -1;
 }
 
+namespace {
+
+// The search's working state, kept between searches so that a search in a running game allocates
+// nothing but the route it returns. One slot per map tile (x * height + y), plus one for a start
+// tile that is not the map's own; a slot belongs to the current search only when its stamp is the
+// search's.
+//
+// The open list is kept in buckets by f. Every iteration the old search sorted its whole open
+// list, and since its comparison never answers 0, each sort reversed the order of nodes of equal f:
+// here all buckets are read the other way round instead (`reversed` flips), nodes found in the
+// last step join the back of their bucket in the order found, and nodes whose cost dropped join the
+// front, the one that stood latest in the open list first. That gives the very node order, and so
+// the very routes, of the full sorts.
+struct Slot {
+    uint32_t stamp = 0;
+    uint8_t step = 0;            // cost of stepping on: 1, 5 through a town house, 0 not admitted
+    uint8_t open = 0, closed = 0;
+    int g = 0, h = 0, f = 0;
+    int prev = -1;               // slot of the previous node on the best route known
+    int before = -1, after = -1; // neighbours in the bucket, in storage order
+    int64_t pos = 0;             // storage order inside the bucket
+};
+
+struct Bucket {
+    int first = -1, last = -1;   // storage order
+    int64_t low = 0, high = 0;   // positions handed out at either end
+};
+
+struct Search {
+    std::vector<Slot> slots;
+    std::vector<Bucket> buckets;
+    std::vector<int> touchedBuckets;
+    uint32_t stamp = 0;
+    int width = 0, height = 0;
+    bool reversed = false;  // buckets are read from their last slot
+
+    void prepare(int w, int h) {
+        if (w != width || h != height) {
+            width = w;
+            height = h;
+            slots.assign(size_t(w) * h + 1, Slot());
+            stamp = 0;
+        }
+        if (++stamp == 0) {  // the stamps ran round: forget them all
+            for (Slot& s : slots) s.stamp = 0;
+            stamp = 1;
+        }
+        for (int b : touchedBuckets) buckets[b] = Bucket();
+        touchedBuckets.clear();
+        reversed = false;
+    }
+
+    Bucket& bucket(int f) {
+        if (f >= int(buckets.size())) buckets.resize(size_t(f) + 64);
+        Bucket& b = buckets[f];
+        if (b.first < 0 && b.low == 0 && b.high == 0) touchedBuckets.push_back(f);
+        return b;
+    }
+
+    void linkAtStorageFront(Bucket& b, int i) {
+        Slot& s = slots[i];
+        s.pos = --b.low;
+        s.before = -1;
+        s.after = b.first;
+        if (b.first >= 0) slots[b.first].before = i;
+        else b.last = i;
+        b.first = i;
+    }
+    void linkAtStorageBack(Bucket& b, int i) {
+        Slot& s = slots[i];
+        s.pos = ++b.high;
+        s.after = -1;
+        s.before = b.last;
+        if (b.last >= 0) slots[b.last].after = i;
+        else b.first = i;
+        b.last = i;
+    }
+    void pushFront(int i) {
+        Bucket& b = bucket(slots[i].f);
+        reversed ? linkAtStorageBack(b, i) : linkAtStorageFront(b, i);
+    }
+    void pushBack(int i) {
+        Bucket& b = bucket(slots[i].f);
+        reversed ? linkAtStorageFront(b, i) : linkAtStorageBack(b, i);
+    }
+    void unlink(int i) {
+        Slot& s = slots[i];
+        Bucket& b = buckets[s.f];
+        if (s.before >= 0) slots[s.before].after = s.after;
+        else b.first = s.after;
+        if (s.after >= 0) slots[s.after].before = s.before;
+        else b.last = s.before;
+        s.before = s.after = -1;
+    }
+    // Place in the open list as it stands: by f, then by reading order inside the bucket.
+    bool standsBefore(int a, int b) const {
+        const Slot &sa = slots[a], &sb = slots[b];
+        if (sa.f != sb.f) return sa.f < sb.f;
+        return reversed ? sa.pos > sb.pos : sa.pos < sb.pos;
+    }
+};
+
+Search& search() {
+    static Search s;
+    return s;
+}
+
+}  // namespace
+
 TListRef TTileMap::AStar(const std::shared_ptr<THouse>& house, const TTileRef& target) {
     TTileRef startTile = house ? house->tile.lock() : nullptr;
     if (!startTile || !target || !gameManager || !gameManager->tilemap) return nullptr;
-    auto start = std::make_shared<TNode>();
-    start->init(startTile, 1);
-    start->g = 0;
-    start->h = start->get_h(target);
-    start->f = start->g + start->h;
-    TList open, closed;
-    open.AddFirst(start);
-    while (!open.IsEmpty()) {
-        open.Sort(0, TNode::compareFunction);
-        auto current = std::static_pointer_cast<TNode>(open.First());
-        if (current->tile == target) {
+    const TTileMap& map = *gameManager->tilemap;
+    const int W = int(map.data.size()), H = W > 0 ? int(map.data[0].size()) : 0;
+    if (startTile == target) {
+        auto path = std::make_shared<TList>();
+        path->AddFirst(startTile);
+        return path;
+    }
+    // The target is entered only from inside the square: one outside it is never reached.
+    const double hx = house->coords->x, hy = house->coords->y;
+    const int range = house->areaRange;
+    const double tx = target->coords->x, ty = target->coords->y;
+    if (!(AbsDouble(hx - tx) <= range && AbsDouble(hy - ty) <= range)) return nullptr;
+
+    Search& S = search();
+    S.prepare(W, H);
+    const uint32_t stamp = S.stamp;
+    const int offMap = W * H;
+    const int sx = DoubleToInt(startTile->coords->x), sy = DoubleToInt(startTile->coords->y);
+    const bool startOnMap = sx >= 0 && sx < W && sy >= 0 && sy < H && map.data[sx][sy] == startTile;
+    const int startSlot = startOnMap ? sx * H + sy : offMap;
+    auto tileOf = [&](int slot) -> const TTileRef& { return slot == offMap ? startTile : map.data[slot / H][slot % H]; };
+    auto estimate = [&](double x, double y) { return DoubleToInt(AbsDouble(tx - x) + AbsDouble(ty - y)); };
+    // The target as a slot; a tile that is not the map's own is never stepped on.
+    const int txi = DoubleToInt(tx), tyi = DoubleToInt(ty);
+    const int targetSlot = txi >= 0 && txi < W && tyi >= 0 && tyi < H && map.data[txi][tyi] == target ? txi * H + tyi : -2;
+
+    {
+        Slot& s = S.slots[startSlot];
+        s = Slot();
+        s.stamp = stamp;
+        s.step = 1;
+        s.open = 1;
+        s.h = estimate(startTile->coords->x, startTile->coords->y);
+        s.f = s.h;
+        S.pushBack(startSlot);
+    }
+    int minF = S.slots[startSlot].f;
+    int open = 1;
+    int added[4], nAdded, updated[4], updatedG[4], nUpdated;
+    while (open > 0) {
+        while (minF >= int(S.buckets.size()) || S.buckets[minF].first < 0) ++minF;
+        const Bucket& b = S.buckets[minF];
+        const int current = S.reversed ? b.last : b.first;
+        if (current == targetSlot) {
             auto path = std::make_shared<TList>();
-            for (TNodeRef n = current; n; n = n->previousNode) path->AddFirst(n->tile);
+            for (int n = current; n >= 0; n = S.slots[n].prev) path->AddFirst(tileOf(n));
             return path;
         }
-        open.RemoveFirst();
-        closed.AddFirst(current);
-        TListRef next = current->getNextNodes(house, target);
-        for (const TNodeRef& n : Each<TNode>(*next)) {
-            if (TNode::listContainsNode(closed, n)) continue;
-            const int c = current->g + n->local_g;
-            if (TNodeRef known = TNode::listContainsNode(open, n)) {
-                if (c < known->g) {
-                    known->previousNode = current;
-                    known->g = c;
-                    known->f = c + known->h;
+        S.unlink(current);
+        --open;
+        S.slots[current].open = 0;
+        S.slots[current].closed = 1;
+        const int cg = S.slots[current].g;
+        const int x = current == offMap ? sx : current / H, y = current == offMap ? sy : current % H;
+        nAdded = nUpdated = 0;
+        for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+            if (nx < 0 || nx >= W || ny < 0 || ny >= H) continue;
+            const int slot = nx * H + ny;
+            Slot& s = S.slots[slot];
+            if (s.stamp != stamp) {
+                // First sight of the tile in this search: whether the walk may step there. Both
+                // classes are final, so comparing the exact type is the class test.
+                s = Slot();
+                s.stamp = stamp;
+                if (AbsDouble(hx - nx) <= range && AbsDouble(hy - ny) <= range) {
+                    const TTileRef& t = map.data[nx][ny];
+                    const TStructure* st = t->structure.get();
+                    const std::type_info* type = st ? &typeid(*st) : nullptr;
+                    const bool townHouse = type && *type == typeid(TTownHouse);
+                    s.step = townHouse ? 5 : ((type && *type == typeid(TStreet)) || t == target) ? 1 : 0;
                 }
-            } else {
-                n->previousNode = current;
-                n->h = n->get_h(target);
-                n->g = c;
-                n->f = c + n->h;
-                open.AddFirst(n);
             }
+            if (s.step == 0 || s.closed) continue;
+            const int c = cg + s.step;
+            if (s.open) {
+                if (c < s.g) {
+                    s.prev = current;
+                    updatedG[nUpdated] = c;
+                    updated[nUpdated++] = slot;
+                }
+                continue;
+            }
+            s.open = 1;
+            s.prev = current;
+            s.g = c;
+            s.h = estimate(nx, ny);
+            s.f = c + s.h;
+            added[nAdded++] = slot;
         }
+        // The next "sort": nodes whose cost dropped first take their new f, the one standing latest
+        // ends up in front; then every bucket turns round; then the new nodes join at the back.
+        for (int i = 1; i < nUpdated; ++i)
+            for (int j = i; j > 0 && S.standsBefore(updated[j], updated[j - 1]); --j) {
+                std::swap(updated[j], updated[j - 1]);
+                std::swap(updatedG[j], updatedG[j - 1]);
+            }
+        for (int i = 0; i < nUpdated; ++i) S.unlink(updated[i]);
+        S.reversed = !S.reversed;
+        for (int i = 0; i < nUpdated; ++i) {
+            Slot& s = S.slots[updated[i]];
+            s.g = updatedG[i];
+            s.f = s.g + s.h;
+            S.pushFront(updated[i]);
+            minF = std::min(minF, s.f);
+        }
+        for (int i = 0; i < nAdded; ++i) {
+            S.pushBack(added[i]);
+            minF = std::min(minF, S.slots[added[i]].f);
+        }
+        open += nAdded;
     }
     return nullptr;
 }

@@ -9,6 +9,9 @@
 class TNode;
 using TNodeRef = std::shared_ptr<TNode>;
 
+// A search node held in lists, with the open list's ordering rule. The search itself keeps plain
+// nodes in arrays (path_search.cpp) and orders them by the same rule; the tests' reference search
+// is built on these.
 class TNode : public TObject {
 public:
     TTileRef tile;          // nodes are matched by tile identity

@@ -120,7 +120,9 @@ std::string readName(TStream& s) { return s.ReadString(readCount(s, 1)); }
 // ---- references --------------------------------------------------------------------------
 
 void writeStructureRef(TStream& s, const TStructure* structure) {
-    const bool present = structure && structure->coords;
+    // A razed structure, still held by a load or an offer under way, stands on no tile: what now
+    // stands there is another.
+    const bool present = structure && structure->coords && structure->active;
     s.WriteInt(present ? DoubleToInt(structure->coords->x) : -1);
     s.WriteInt(present ? DoubleToInt(structure->coords->y) : -1);
 }
@@ -230,6 +232,7 @@ void swapParts(TGameManager& gm, GameParts& parts) {
 
 // Objects hold the links that hold them: emptying the lists lets the game go.
 void releaseParts(GameParts& parts) {
+    releaseTrips(parts.objectList, parts.players);
     for (const TListRef& list : {parts.objectList, parts.drawList, parts.testList})
         if (list) list->Clear();
     parts = GameParts{};
@@ -367,7 +370,7 @@ bool readGame(TGameManager& gm, TStream& s) {
         for (int i = 0; i < n && loadIntact(s); ++i) {
             auto job = std::make_shared<TJob>();
             job->loadFromFile(s);
-            if (job->structure.expired()) continue;
+            if (!job->structure) continue;
             // The offer leaves the list it was read into when it runs out.
             job->faction = f;
             gm.players[f]->jobs->AddLast(job);

@@ -70,7 +70,7 @@ std::vector<std::shared_ptr<Field>> readSlots(TStream& s, size_t workerSlots) {
 
 // What a load or unload works on: the building and its goods, which for a warehouse are its
 // faction's storage.
-THouseRef readGoodsHolder(TStream& s, std::weak_ptr<std::vector<int>>& goods) {
+THouseRef readGoodsHolder(TStream& s, TGoodsArrayRef& goods) {
     THouseRef house = readStructureRef<THouse>(s);
     if (auto warehouse = std::dynamic_pointer_cast<TWarehouse>(house))
         goods = storageOf(controlOf(warehouse->faction));
@@ -566,7 +566,9 @@ int TAction_Put::saveToFile(TStream& s) {
 
 int TAction_Put::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    const THouseRef h = readGoodsHolder(s, goods);
+    TGoodsArrayRef g;
+    const THouseRef h = readGoodsHolder(s, g);
+    goods = g;
     house = h;
     faction = h ? h->faction : -1;
     return 0;
@@ -574,7 +576,7 @@ int TAction_Put::loadFromFile(TStream& s) {
 
 int TAction_Take::saveToFile(TStream& s) {
     TAction::saveToFile(s);
-    writeStructureRef(s, house.lock().get());
+    writeStructureRef(s, house.get());
     s.WriteInt(fruitId);
     return 0;
 }
@@ -628,7 +630,7 @@ int TAction_Buy::loadFromFile(TStream& s) {
 // ---- job offers ------------------------------------------------------------------------------
 
 int TJob::saveToFile(TStream& s) {
-    writeStructureRef(s, structure.lock().get());
+    writeStructureRef(s, structure.get());
     s.WriteInt(amount);
     s.WriteInt(id);
     s.WriteDouble(lifetime);

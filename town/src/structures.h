@@ -46,7 +46,7 @@ public:
     int loadFromFile(TStream& s) override;
 };
 
-class TStreet : public TStructure {
+class TStreet final : public TStructure {
 public:
     int streetId = 0;  // neighbour mask 0..15, picks the street piece
 

@@ -191,10 +191,12 @@ int TTownHouse::newJob(const TWorkerRef& figure, int) {
             break;
         }
     }
+    // The reservation left standing by the last purchase goes back first, also when no vendor
+    // is found: the player's available stock must not stay short until a later errand.
+    releaseReservation();
     if (!vendor) return 0;
 
     // Enough for 30 minutes, as far as the owner's unreserved storage goes.
-    releaseReservation();
     TControlRef owner = controlOf(vendor->faction);
     reservedFaction = vendor->faction;
     for (int i = 0; i < N_GOODS; ++i) {

@@ -34,7 +34,7 @@ public:
     int getPopulation() const;
 };
 
-class TTownHouse : public THouse {
+class TTownHouse final : public THouse {
 public:
     static const double BASE_RATES[N_GOODS];  // units per minute for 5 residents
 

@@ -37,7 +37,7 @@ int TWarehouse::newJob(const TWorkerRef& worker, int) {
     // The cheap tests first; the path search only for offers that pass them.
     for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
         if (offer->lifetime > 9.0) continue;  // standing for at least a second
-        THouseRef source = offer->structure.lock();
+        const THouseRef& source = offer->structure;
         if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) continue;
         if (owner->storage[offer->id] >= owner->getMaxCapacity()) continue;
         TListRef path = TTileMap::AStar(me, source->tile.lock());

@@ -1,5 +1,6 @@
 #include "workers.h"
 
+#include "jobs.h"
 #include "platform/graphics.h"
 #include "platform/numbers.h"
 #include "resources.h"
@@ -35,8 +36,15 @@ int TWorker::update(double dt) {
             currentAction->setAnimation();
         }
     }
-    // A worker whose house was razed runs out its queue first.
-    if (!currentAction && house.expired()) active = 0;
+    // A worker whose house was razed runs out its queue first. An offer it still holds would
+    // never be served: its reservation goes back.
+    if (!currentAction && house.expired()) {
+        active = 0;
+        if (job) {
+            job->finished();
+            job = nullptr;
+        }
+    }
 
     animTimer -= dt;
     if (animTimer <= 0) {

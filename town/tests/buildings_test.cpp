@@ -164,7 +164,7 @@ TEST_F(BuildingTest, FetchGoesToTheNearestReachableWarehouse) {
         factory->takeFromWareHouse(w, flour);
         if (w->actionQueue->IsEmpty()) return nullptr;
         EXPECT_EQ(actionIds(*w), kFetchTrip);
-        return queued<TAction_Take>(*w, 3)->house.lock();
+        return queued<TAction_Take>(*w, 3)->house;
     };
     auto far = warehouse(10, 14);  // 4 away
     streetLine(10, 11, 10, 13);

@@ -145,7 +145,7 @@ TEST_F(FactoryTest, InputsComeFromOffersWithAPathElseFromAWarehouse) {
     player()->storage[flour] = 4;
     c->update(0);
     EXPECT_EQ(sentFor(w), flour);
-    EXPECT_TRUE(std::dynamic_pointer_cast<TWarehouse>(queued<TAction_Take>(w, 3)->house.lock()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TWarehouse>(queued<TAction_Take>(w, 3)->house));
     EXPECT_EQ(w.job, nullptr);
 
     // In reach: the offer is taken off the list and served.
@@ -153,7 +153,7 @@ TEST_F(FactoryTest, InputsComeFromOffersWithAPathElseFromAWarehouse) {
     c->areaRange = 10;
     c->update(0);
     EXPECT_EQ(sentFor(w), flour);
-    EXPECT_EQ(queued<TAction_Take>(w, 3)->house.lock(), m);
+    EXPECT_EQ(queued<TAction_Take>(w, 3)->house, m);
     EXPECT_EQ(w.job, offer);
     EXPECT_FALSE(player()->jobs->Contains(offer));
     EXPECT_TRUE(player()->jobs->Contains(apples));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "buildings.h"
 #include "path_search.h"
 #include "structures.h"
@@ -7,6 +9,50 @@
 #include "town_fixture.h"
 
 namespace {
+
+// The search as first written, kept as the reference for the game's own: the whole open list
+// sorted every step, the open and closed lists scanned for every neighbour.
+TListRef referenceAStar(const std::shared_ptr<THouse>& house, const TTileRef& target) {
+    TTileRef startTile = house ? house->tile.lock() : nullptr;
+    if (!startTile || !target || !gameManager || !gameManager->tilemap) return nullptr;
+    auto start = std::make_shared<TNode>();
+    start->init(startTile, 1);
+    start->g = 0;
+    start->h = start->get_h(target);
+    start->f = start->g + start->h;
+    TList open, closed;
+    open.AddFirst(start);
+    while (!open.IsEmpty()) {
+        open.Sort(0, TNode::compareFunction);
+        auto current = std::static_pointer_cast<TNode>(open.First());
+        if (current->tile == target) {
+            auto path = std::make_shared<TList>();
+            for (TNodeRef n = current; n; n = n->previousNode) path->AddFirst(n->tile);
+            return path;
+        }
+        open.RemoveFirst();
+        closed.AddFirst(current);
+        TListRef next = current->getNextNodes(house, target);
+        for (const TNodeRef& n : Each<TNode>(*next)) {
+            if (TNode::listContainsNode(closed, n)) continue;
+            const int c = current->g + n->local_g;
+            if (TNodeRef known = TNode::listContainsNode(open, n)) {
+                if (c < known->g) {
+                    known->previousNode = current;
+                    known->g = c;
+                    known->f = c + known->h;
+                }
+            } else {
+                n->previousNode = current;
+                n->h = n->get_h(target);
+                n->g = c;
+                n->f = c + n->h;
+                open.AddFirst(n);
+            }
+        }
+    }
+    return nullptr;
+}
 
 class PathSearchTest : public TownTest {
 protected:
@@ -142,4 +188,96 @@ TEST_F(PathSearchTest, OpenListOrderingRule) {
     EXPECT_EQ(TNode::compareFunction(p, NewPoint()), 0);
     EXPECT_EQ(TNode::listContainsNode(open, node(2, 0)), r);  // by tile
     EXPECT_EQ(p->get_h(tile(2, 2)), 4);
+}
+
+namespace {
+
+// Routes, tile by tile, of the game's search and of the reference on one map; "none" when either
+// finds none.
+void expectSameRoute(const THouseRef& from, const TTileRef& target, const std::string& where) {
+    TListRef fast = TTileMap::AStar(from, target), slow = referenceAStar(from, target);
+    ASSERT_EQ(fast == nullptr, slow == nullptr) << where;
+    if (!fast) return;
+    std::vector<TTileRef> a, b;
+    for (const TTileRef& t : Each<TTile>(*fast)) a.push_back(t);
+    for (const TTileRef& t : Each<TTile>(*slow)) b.push_back(t);
+    ASSERT_EQ(a, b) << where;
+}
+
+}  // namespace
+
+// Random maps of streets, town houses and other buildings, with dense street grids among them so
+// that many routes tie, each searched from several buildings to several targets.
+TEST_F(PathSearchTest, RoutesMatchTheReferenceOnRandomMaps) {
+    std::mt19937 rng(12345);
+    auto roll = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int found = 0, searches = 0;
+    for (int map = 0; map < 600; ++map) {
+        const int w = roll(1, 26), h = roll(1, 26);
+        startSmallGame(w, h);
+        // Street share from none to all, town houses from none to a third.
+        const int streets = roll(0, 100), houses = roll(0, 35), others = roll(0, 15);
+        std::vector<THouseRef> buildings;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                const int r = roll(0, 99);
+                if (r < streets) street(x, y, roll(0, 2));
+                else if (r < streets + houses) townHouse(x, y);
+                else if (r < streets + houses + others) buildings.push_back(building(x, y, roll(0, 12)));
+            }
+        for (int k = 0; k < 3; ++k) buildings.push_back(building(roll(0, w - 1), roll(0, h - 1), roll(0, 12)));
+        for (int k = 0; k < 6; ++k) {
+            const THouseRef& from = buildings[roll(0, int(buildings.size()) - 1)];
+            if (from->tile.lock()->structure != from) continue;  // built over since
+            const TTileRef target = tile(roll(0, w - 1), roll(0, h - 1));
+            expectSameRoute(from, target, "map " + std::to_string(map) + " search " + std::to_string(k));
+            found += TTileMap::AStar(from, target) != nullptr;
+            ++searches;
+        }
+    }
+    // Both outcomes were well represented.
+    EXPECT_GT(found, searches / 5);
+    EXPECT_LT(found, searches * 4 / 5);
+}
+
+// Crafted maps: a square of streets searched to every tile of it and beyond (ties everywhere), a
+// checkerboard of streets and town houses, a town house that searches from its own tile, and a
+// walled-off target.
+TEST_F(PathSearchTest, RoutesMatchTheReferenceOnCraftedMaps) {
+    startSmallGame(20, 20);
+    THouseRef centre = building(10, 10, 7);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (x != 10 || y != 10) street(x, y);
+    for (int x = 1; x < 19; ++x)
+        for (int y = 1; y < 19; ++y) expectSameRoute(centre, tile(x, y), "open square " + std::to_string(x) + "," + std::to_string(y));
+
+    startSmallGame(15, 15);
+    THouseRef corner = building(0, 0, 20);
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y)
+            if (x + y > 0) (x + y) % 2 ? street(x, y) : townHouse(x, y);
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y) expectSameRoute(corner, tile(x, y), "checkerboard " + std::to_string(x) + "," + std::to_string(y));
+
+    // A town house sends its resident out through other town houses.
+    startSmallGame(9, 9);
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) townHouse(x, y);
+    auto home = std::make_shared<TTownHouse>();
+    home->init_THouse(tile(4, 4), 0, 1, 1, "Town House", 16, TResManager::IMG_OBJ1, 1);
+    home->areaRange = 10;
+    tile(4, 4)->structure = home;
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) expectSameRoute(home, tile(x, y), "town houses " + std::to_string(x) + "," + std::to_string(y));
+
+    // The whole square searched in vain: the target's neighbours inside it are open ground.
+    startSmallGame(40, 40);
+    THouseRef walled = building(20, 20, 10);
+    for (int x = 10; x <= 30; ++x)
+        for (int y = 10; y <= 30; ++y)
+            if ((x != 20 || y != 20) && !(x == 30 && y == 29) && !(x == 29 && y == 30)) street(x, y);
+    expectSameRoute(walled, tile(30, 30), "walled off");
+    EXPECT_EQ(TTileMap::AStar(walled, tile(30, 30)), nullptr);
+    EXPECT_NE(TTileMap::AStar(walled, tile(30, 28)), nullptr);
 }

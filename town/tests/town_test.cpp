@@ -200,7 +200,7 @@ TEST_F(TownHouseTest, ResidentsReserveWhatTheVendorsOwnerCanSpare) {
     EXPECT_TRUE(figure->isIdle());
 }
 
-TEST_F(TownHouseTest, AReservationLeftStandingIsGivenBackWhenReplacedOrWithTheHouse) {
+TEST_F(TownHouseTest, AReservationLeftStandingIsGivenBackWhenReplacedOrWithTheHouseOrWhenNoVendorIsFound) {
     own(0, 0, 19, 19, 1);
     town()->buildHouse(tile(10, 10), 0, 1, 1, 1, 0, 2, 10);
     auto h = houseAt(10, 10);
@@ -219,6 +219,20 @@ TEST_F(TownHouseTest, AReservationLeftStandingIsGivenBackWhenReplacedOrWithTheHo
     EXPECT_EQ(h->reserved[berries], 15);
     EXPECT_EQ(player()->reserved[berries], 15);
     EXPECT_EQ(player()->storage[berries], 100);
+    // The next errand finds no vendor in reach: the reservation goes back all the same.
+    h->areaRange = 2;
+    headless::QueueRandom({2});
+    h->newJob(figure, 0);
+    EXPECT_TRUE(figure->isIdle());
+    EXPECT_EQ(h->reserved[berries], 0);
+    EXPECT_EQ(player()->reserved[berries], 0);
+    h->areaRange = 10;
+    h->goods[berries] = 0;
+    headless::QueueRandom({2});
+    h->newJob(figure, 0);
+    h->goods[berries] = 15;
+    while (!figure->isIdle()) figure->update(1.0);
+    ASSERT_EQ(player()->reserved[berries], 15);
 
     h->goods[berries] = 0;
     headless::QueueRandom({2});

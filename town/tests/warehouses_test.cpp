@@ -68,8 +68,8 @@ TEST_F(WarehouseTest, CarriersTakeTheFirstOfferTheyCanServe) {
     EXPECT_EQ(actionIds(first), kFetchTrip);
     auto take = queued<TAction_Take>(first, 3);
     EXPECT_EQ(take->fruitId, TGoods::GOODS_APPLES);
-    EXPECT_EQ(take->house.lock(), near);
-    EXPECT_EQ(take->goods.lock().get(), &near->goods);
+    EXPECT_EQ(take->house, near);
+    EXPECT_EQ(take->goods.get(), &near->goods);
     auto put = queued<TAction_Put>(first, 5);
     EXPECT_EQ(put->goods.lock().get(), &player()->storage);
     EXPECT_EQ(put->house.lock(), wh);
@@ -99,4 +99,56 @@ TEST_F(WarehouseTest, GoodsReachTheStorageEvenWhenTheWarehouseIsRazedOnTheWay) {
     runUntil([] { return false; }, 6);
     EXPECT_EQ(carrier->active, 0);  // its last rest over, the homeless carrier left
     EXPECT_FALSE(gm().objectList->Contains(carrier));
+}
+
+// A building razed while its offer stands or is being carried still gives the offered units: the
+// offer and the load hold it until they are served, and it goes once they are. A game that ends
+// with such a building held frees it all the same.
+TEST_F(WarehouseTest, ARazedBuildingStillGivesWhatItOffered) {
+    auto wh = warehouse(5, 5);
+    streetLine(5, 6, 5, 8);
+    const int melons = TGoods::GOODS_MELONS, bananas = TGoods::GOODS_BANANAS;
+    auto carriedFrom = [&](const THouse* h) {
+        for (const TWorkerRef& w : wh->workers)
+            if (w->job && w->job->structure.get() == h) return true;
+        return false;
+    };
+    std::weak_ptr<THouse> offering, fetched;
+    {
+        auto a = picker(5, 9);
+        a->goods[melons] = 5;
+        auto b = picker(6, 8);
+        b->goods[bananas] = 5;
+        offering = a, fetched = b;
+        frames(1);  // both post their offers
+        ASSERT_EQ(a->reserved[melons], 5);
+        tile(5, 9)->eraseStructure();  // razed with its offer standing
+        ASSERT_TRUE(runUntil([&] { return carriedFrom(b.get()); }, 10));
+        tile(6, 8)->eraseStructure();  // razed with a carrier on its way
+    }
+    EXPECT_FALSE(offering.expired());
+    EXPECT_FALSE(fetched.expired());
+    EXPECT_TRUE(runUntil([&] { return player()->storage[melons] == 5 && player()->storage[bananas] == 5; }, 60));
+    runUntil([] { return false; }, 1);
+    EXPECT_TRUE(offering.expired());  // served: nothing holds them any more
+    EXPECT_TRUE(fetched.expired());
+
+    // The same once more, and the game ends with both held.
+    {
+        auto a = picker(5, 9);
+        a->goods[melons] = 5;
+        auto b = picker(6, 8);
+        b->goods[bananas] = 5;
+        offering = a, fetched = b;
+        frames(1);
+        tile(5, 9)->eraseStructure();
+        ASSERT_TRUE(runUntil([&] { return carriedFrom(b.get()); }, 10));
+        tile(6, 8)->eraseStructure();
+    }
+    std::weak_ptr<THouse> store = wh;
+    wh.reset();
+    gm().endGame();
+    EXPECT_TRUE(offering.expired());
+    EXPECT_TRUE(fetched.expired());
+    EXPECT_TRUE(store.expired());
 }

@@ -159,11 +159,16 @@ TEST_F(WorkerTest, WalkPathCutsCornersAndConsumesItsList) {
 }
 
 TEST_F(WorkerTest, HarvestTakesWholeUnitsUpToTheFreeCapacity) {
-    struct Case { double grown; int carried, maxCarry, taken; double left; };
-    for (Case c : {Case{3.7, 0, 5, 3, 0.7}, Case{4.0, 0, 2, 2, 2.0}, Case{1.0, 4, 5, 1, 0.0}, Case{0.9, 0, 5, 0, 0.9}}) {
+    // Units still carried keep their kind: cherries are loaded onto cherries only.
+    const int cherries = TGoods::GOODS_CHERRIES, apples = TGoods::GOODS_APPLES;
+    struct Case { double grown; int carried, carriedId, maxCarry, taken; double left; int carryId; };
+    for (Case c : {Case{3.7, 0, apples, 5, 3, 0.7, cherries}, Case{4.0, 0, apples, 2, 2, 2.0, cherries},
+                   Case{1.0, 4, cherries, 5, 1, 0.0, cherries}, Case{0.9, 0, apples, 5, 0, 0.9, cherries},
+                   Case{3.0, 2, apples, 5, 0, 3.0, apples}}) {
         auto f = plantation(5, 5, TGoods::GOODS_CHERRIES, c.grown);
         TWorkerRef w = looseWorker(f->pos->x + 5, f->pos->y, nullptr, c.maxCarry);
         w->carryAmount = c.carried;
+        w->carryId = c.carriedId;
         queueAction<TAction_pickFruit>(w, 5.0, f);
         w->update(0.0);
         EXPECT_EQ(w->frame, TWorker::FR_PICK);
@@ -172,7 +177,7 @@ TEST_F(WorkerTest, HarvestTakesWholeUnitsUpToTheFreeCapacity) {
         EXPECT_EQ(w->direction, -1);           // facing the plantation on its left
         w->update(0.1);
         EXPECT_EQ(w->carryAmount, c.carried + c.taken) << c.grown;
-        EXPECT_EQ(w->carryId, TGoods::GOODS_CHERRIES);
+        EXPECT_EQ(w->carryId, c.carryId) << c.grown;
         EXPECT_NEAR(f->amount, c.left, 1e-12) << c.grown;
         tile(5, 5)->eraseStructure();
     }
@@ -213,24 +218,30 @@ TEST_F(WorkerTest, UnloadIsCappedByTheFactionsCapacity) {
     EXPECT_EQ(w->carryAmount, 0);
 }
 
+// A load takes up to the free capacity, and only onto units of the same good: units of another
+// good still carried keep their kind and nothing is loaded. The offer ends either way.
 TEST_F(WorkerTest, LoadEndsTheOfferEvenWhenNothingIsLeft) {
+    const int melons = TGoods::GOODS_MELONS, apples = TGoods::GOODS_APPLES;
     auto source = picker(4, 4);
-    for (int stock : {1, 0}) {
-        source->goods[TGoods::GOODS_MELONS] = stock;
+    struct Case { int stock, carried, carriedId, loaded, carryId; };
+    for (Case c : {Case{1, 0, apples, 1, melons}, Case{0, 0, apples, 0, melons}, Case{4, 3, melons, 2, melons},
+                   Case{4, 3, apples, 0, apples}}) {
+        source->goods[melons] = c.stock;
         auto offer = std::make_shared<TJob>();
-        offer->init(source, 5, TGoods::GOODS_MELONS, 10.0);
+        offer->init(source, 5, melons, 10.0);
         player()->jobs->Remove(offer);  // taken
-        EXPECT_EQ(source->reserved[TGoods::GOODS_MELONS], 5);
+        EXPECT_EQ(source->reserved[melons], 5);
         TWorkerRef w = looseWorker();
         w->job = offer;
-        w->carryId = TGoods::GOODS_APPLES;
-        queueAction<TAction_Take>(w, TGoods::GOODS_MELONS, goodsOf(source), source);
+        w->carryAmount = c.carried;
+        w->carryId = c.carriedId;
+        queueAction<TAction_Take>(w, melons, goodsOf(source), source);
         w->update(0);
         w->update(0);
-        EXPECT_EQ(w->carryAmount, stock);
-        EXPECT_EQ(w->carryId, TGoods::GOODS_MELONS);
-        EXPECT_EQ(source->goods[TGoods::GOODS_MELONS], 0);
-        EXPECT_EQ(source->reserved[TGoods::GOODS_MELONS], 0);
+        EXPECT_EQ(w->carryAmount, c.carried + c.loaded) << c.stock << " " << c.carried;
+        EXPECT_EQ(w->carryId, c.carryId);
+        EXPECT_EQ(source->goods[melons], c.stock - c.loaded);
+        EXPECT_EQ(source->reserved[melons], 0);
         EXPECT_EQ(w->job, nullptr);
     }
 }

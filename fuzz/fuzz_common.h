@@ -1,0 +1,102 @@
+#pragma once
+// Shared by the fuzz targets: a scratch directory as the current directory (the games read their
+// files by relative path), writing one input there, and checksum repair for formats whose
+// checksums would otherwise turn nearly every mutation away at the first page or chunk.
+#include <stdlib.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fuzz {
+
+// Makes a fresh directory the current one for the rest of the run and removes it at exit. In memory
+// where possible: a disk file system flushes a file replaced by truncation or renaming on close.
+inline void EnterScratchDir() {
+    static std::filesystem::path dir;
+    if (!dir.empty()) return;
+    const char* base = std::getenv("TMPDIR");
+    std::error_code ec;
+    if (!base || !*base) base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    std::string tmpl = std::string(base) + "/fuzz_XXXXXX";
+    if (!mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    dir = tmpl;
+    std::filesystem::current_path(dir);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+}
+
+inline void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+}
+
+inline uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Every whole chunk after the signature gets the CRC of its type and data.
+inline void FixPngCrcs(uint8_t* data, size_t size) {
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = BigEndian32(data + at);
+        if (length > size - at - 12) break;
+        const uint32_t crc = uint32_t(crc32(0, data + at + 4, uInt(length) + 4));
+        uint8_t* out = data + at + 8 + length;
+        out[0] = uint8_t(crc >> 24), out[1] = uint8_t(crc >> 16), out[2] = uint8_t(crc >> 8), out[3] = uint8_t(crc);
+        at += 12 + size_t(length);
+    }
+}
+
+// Every whole page gets its CRC (polynomial 0x04c11db7, not reflected, computed with the CRC field 0).
+inline void FixOggCrcs(uint8_t* data, size_t size) {
+    static uint32_t table[256];
+    if (!table[1])
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            table[i] = r;
+        }
+    size_t at = 0;
+    while (at + 27 <= size) {
+        if (data[at] != 'O' || data[at + 1] != 'g' || data[at + 2] != 'g' || data[at + 3] != 'S') {
+            ++at;
+            continue;
+        }
+        const size_t segments = data[at + 26];
+        if (at + 27 + segments > size) break;
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += data[at + 27 + i];
+        if (at + length > size) break;
+        for (int i = 22; i < 26; ++i) data[at + i] = 0;
+        uint32_t crc = 0;
+        for (size_t i = 0; i < length; ++i) crc = (crc << 8) ^ table[((crc >> 24) & 0xff) ^ data[at + i]];
+        for (int i = 0; i < 4; ++i) data[at + 22 + i] = uint8_t(crc >> (8 * i));
+        at += length;
+    }
+}
+
+}  // namespace fuzz
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// A mutator that repairs the checksums after libFuzzer's own mutation, except now and then, so that
+// the checks of the checksums themselves stay covered.
+#define FUZZ_MUTATOR_WITH_CHECKSUMS(fix)                                                              \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) { \
+        size = LLVMFuzzerMutate(data, size, maxSize);                                                 \
+        if (seed % 8 != 0) fix(data, size);                                                           \
+        return size;                                                                                  \
+    }

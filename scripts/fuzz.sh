@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets (fuzz/), all at once, each for SECONDS (default 60) or RUNS inputs, over its
+# seeds in fuzz/corpus and fuzz/regression. New inputs they find are kept in BUILD_DIR/fuzz-work/TARGET/
+# and used again by the next run; a crash leaves its input there and the run fails.
+#
+#   scripts/fuzz.sh [--seconds N] [--runs N] [--workers N] [--keep-going] [--build-dir DIR] [--no-build] [TARGET...]
+#
+# --workers N runs N processes per target (libFuzzer's fork mode); --keep-going (with --workers) keeps
+# fuzzing past crashes, timeouts and out-of-memory inputs, saving each. Without --no-build the `fuzz`
+# preset is built first.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds=60 runs="" workers=0 keep_going=0 build_dir="$root/build/fuzz" build=1
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --workers) workers="$2"; shift 2 ;;
+    --build-dir) build_dir="$2"; shift 2 ;;
+    --keep-going) keep_going=1; shift ;;
+    --no-build) build=0; shift ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+all=(town_save_fuzz highscore_fuzz options_fuzz png_fuzz ogg_fuzz font_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+
+# Limits per target. A damaged file may cost a few MB: any single allocation past the malloc limit
+# is a finding. Inputs are kept small where the format allows, so each run tries many.
+flags_for() {
+  case "$1" in
+    town_save_fuzz) echo "-max_len=200000 -timeout=30 -malloc_limit_mb=256" ;;
+    highscore_fuzz|options_fuzz) echo "-max_len=4096 -timeout=10 -malloc_limit_mb=64" ;;
+    png_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=512" ;;
+    ogg_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=512" ;;
+    font_fuzz) echo "-max_len=1000000 -timeout=20 -malloc_limit_mb=256" ;;
+    *) echo "unknown fuzz target $1" >&2; return 1 ;;
+  esac
+}
+
+if [ "$build" = 1 ]; then
+  (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz)
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+
+run_one() {
+  local t="$1" work="$build_dir/fuzz-work/$1"
+  mkdir -p "$work/corpus"
+  local dirs=("$work/corpus")
+  for d in "$root/fuzz/corpus/$t" "$root/fuzz/regression/$t" "$build_dir/fuzz-seeds/$t"; do
+    [ -d "$d" ] && dirs+=("$d")
+  done
+  local args=($(flags_for "$t") -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1
+              -artifact_prefix="$work/")
+  if [ -n "$runs" ]; then args+=(-runs="$runs"); else args+=(-max_total_time="$seconds"); fi
+  if [ "$workers" -gt 0 ]; then
+    args+=(-fork="$workers")
+    [ "$keep_going" = 1 ] && args+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
+  "$build_dir/fuzzers/$t" "${args[@]}" "${dirs[@]}" >"$work/log" 2>&1
+}
+
+# The inputs a run tried: the last count libFuzzer printed.
+inputs_of() {
+  grep -aoE '^#[0-9]+' "$1" | tail -n 1 | tr -d '#' || true
+}
+
+pids=()
+for t in "${targets[@]}"; do
+  flags_for "$t" >/dev/null
+  [ -x "$build_dir/fuzzers/$t" ] || { echo "$t: not built in $build_dir" >&2; exit 1; }
+  run_one "$t" & pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}" log="$build_dir/fuzz-work/${targets[$i]}/log"
+  if wait "${pids[$i]}"; then
+    echo "$t: ok, $(inputs_of "$log") inputs"
+  else
+    failed=1
+    echo "$t: FAILED after $(inputs_of "$log") inputs; the log's end ($log):"
+    tail -n 60 "$log"
+    ls "$build_dir/fuzz-work/$t" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | sed "s|^|  input: $build_dir/fuzz-work/$t/|" || true
+  fi
+done
+exit $failed
