@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <link.h>
@@ -116,19 +117,24 @@ int OnXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
+// Set as soon as video starts: the window may be lost while it is still being set up.
 void CatchXErrors() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!x11) return;
     auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
     g_xSync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"));
     dlclose(x11);  // SDL still holds it
-    if (!setHandler || !g_xSync) return;
-    g_xDisplay = info.info.x11.display;
+    if (!setHandler) return;
     g_xErrorSeen = false;
     setHandler(OnXError);
+}
+
+void KeepXDisplay() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(g_window, &info) && info.subsystem == SDL_SYSWM_X11) g_xDisplay = info.info.x11.display;
 }
 
 // Errors of the last requests on a lost window reach our handler before SDL closes the display
@@ -139,6 +145,7 @@ void DrainXErrors() {
 }
 #else
 void CatchXErrors() {}
+void KeepXDisplay() {}
 void DrainXErrors() {}
 #endif
 
@@ -170,6 +177,7 @@ bool gfx::WindowOpen(int width, int height) {
         return false;
     }
     g_videoStarted = true;
+    CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -178,6 +186,7 @@ bool gfx::WindowOpen(int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_OPENGL);
+    if (g_window) KeepXDisplay();
     if (g_window) g_context = SDL_GL_CreateContext(g_window);
     if (!g_context) {
         std::fprintf(stderr, "graphics: cannot open a %dx%d OpenGL window: %s\n", width, height, SDL_GetError());
@@ -195,7 +204,6 @@ bool gfx::WindowOpen(int width, int height) {
     }
     SDL_ShowCursor(g_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     SDL_StartTextInput();
-    CatchXErrors();
     return true;
 }
 

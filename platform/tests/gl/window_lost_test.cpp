@@ -68,6 +68,8 @@ TEST(WindowLost, CountsAsACloseRequest) {
             ::execl(PLATFORM_PROBE, PLATFORM_PROBE, static_cast<char*>(nullptr));
             ::_exit(101);
         }
+        // Taken away once it is up and drawing.
+        for (int tries = 0; tries < 300 && Slurp(dir / "out").empty(); ++tries) usleep(100000);
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "needs an X server";
         Window window = FindProbeWindow(display);
