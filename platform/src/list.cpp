@@ -57,6 +57,30 @@ bool TListEnum::HasNext() {
     return Peek() != nullptr;
 }
 
+bool TListEnum::Step() {
+    if (list_ && started_ && current_ && current_->list_) {
+        // Standing on a live link: the next one is its successor.
+        if (!current_->next_) {
+            current_.reset();
+            return false;
+        }
+        current_ = current_->next_;
+        return true;
+    }
+    TLinkRef next = Peek();
+    started_ = true;
+    if (!next) {
+        current_.reset();
+        return false;
+    }
+    current_ = std::move(next);
+    return true;
+}
+
+const TObjectRef& TListEnum::Current() const {
+    return current_->value_;
+}
+
 TObjectRef TListEnum::NextObject() {
     TLinkRef next = Peek();
     started_ = true;

@@ -81,31 +81,31 @@ struct Vertex {
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
 
-// The cell with a border of one texel copied from its edge, so filtering never reaches a
-// neighbour; fully transparent texels take the colour of their visible neighbours, so filtering at
-// an edge blends towards the edge's own colour instead of the mask colour or black. Also finds the
-// smallest rectangle holding every texel with any alpha, and what alpha values occur.
-void PrepareCell(const uint32_t* src, int w, int h, uint32_t* out, CellPlace& place) {
-    const int pw = w + 2;
+// Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
+// blends towards the edge's own colour instead of the mask colour or black. Done in place: only
+// clear texels change, and only visible ones are read. Also finds the smallest rectangle holding
+// every texel with any alpha, and which alpha values occur.
+void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
+    std::vector<int> first(size_t(h), -1), last(size_t(h), -1);
+    std::vector<uint8_t> clearRow(size_t(h), 0);
     int x0 = w, y0 = h, x1 = 0, y1 = 0;
     bool clear = false, partial = false;
     for (int y = 0; y < h; ++y) {
-        const uint32_t* row = src + size_t(y) * w;
-        std::copy(row, row + w, out + size_t(y + 1) * pw + 1);
-        int first = -1, last = -1;
+        const uint32_t* row = px + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
             const uint32_t a = row[x] >> 24;
             if (!a) {
-                clear = true;
+                clearRow[size_t(y)] = 1;
                 continue;
             }
             if (a != 255) partial = true;
-            if (first < 0) first = x;
-            last = x;
+            if (first[size_t(y)] < 0) first[size_t(y)] = x;
+            last[size_t(y)] = x;
         }
-        if (first < 0) continue;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, last + 1);
+        clear = clear || clearRow[size_t(y)];
+        if (first[size_t(y)] < 0) continue;
+        x0 = std::min(x0, first[size_t(y)]);
+        x1 = std::max(x1, last[size_t(y)] + 1);
         y0 = std::min(y0, y);
         y1 = y + 1;
     }
@@ -114,56 +114,83 @@ void PrepareCell(const uint32_t* src, int w, int h, uint32_t* out, CellPlace& pl
     place.trimX1 = x1;
     place.trimY1 = y1;
     place.kind = partial ? kMixed : clear ? kBinary : kOpaque;
-    if (clear && x0 < x1) {
-        // Sums of visible neighbours, three texels wide, for the rows above, at and below.
-        struct Sum {
-            uint32_t r, g, b, n;
-        };
-        std::vector<Sum> sums(size_t(w) * 3);
-        auto across = [&](int y) {
-            Sum* line = &sums[size_t((y + 3) % 3) * w];
-            const uint32_t* row = src + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                Sum sum{0, 0, 0, 0};
-                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
-                    const uint32_t p = row[nx];
-                    if (!(p >> 24)) continue;
-                    sum.r += (p >> 16) & 255;
-                    sum.g += (p >> 8) & 255;
-                    sum.b += p & 255;
-                    ++sum.n;
-                }
-                line[x] = sum;
+    if (!clear || x0 >= x1) return;
+    // Sums of visible neighbours three texels wide, for the rows above, at and below, each kept
+    // over the span where its row has visible texels.
+    struct Sum {
+        uint32_t r, g, b, n;
+    };
+    std::vector<Sum> sums(size_t(w) * 3, Sum{0, 0, 0, 0});
+    int spanLo[3] = {0, 0, 0}, spanHi[3] = {-1, -1, -1};
+    auto across = [&](int y) {
+        const int slot = y % 3;
+        Sum* line = &sums[size_t(slot) * w];
+        std::fill(line + spanLo[slot], line + spanHi[slot] + 1, Sum{0, 0, 0, 0});
+        spanLo[slot] = 0;
+        spanHi[slot] = -1;
+        if (first[size_t(y)] < 0) return;
+        const int lo = std::max(first[size_t(y)] - 1, 0), hi = std::min(last[size_t(y)] + 1, w - 1);
+        const uint32_t* row = px + size_t(y) * w;
+        for (int x = lo; x <= hi; ++x) {
+            Sum sum{0, 0, 0, 0};
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
+                const uint32_t p = row[nx];
+                if (!(p >> 24)) continue;
+                sum.r += (p >> 16) & 255;
+                sum.g += (p >> 8) & 255;
+                sum.b += p & 255;
+                ++sum.n;
             }
-        };
-        across(0);
-        if (h > 1) across(1);
-        for (int y = 0; y < h; ++y) {
-            if (y + 1 < h && y > 0) across(y + 1);
-            const uint32_t* row = src + size_t(y) * w;
-            uint32_t* dst = out + size_t(y + 1) * pw + 1;
-            for (int x = 0; x < w; ++x) {
-                if (row[x] >> 24) continue;
-                Sum total{0, 0, 0, 0};
-                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-                    const Sum& sum = sums[size_t((ny + 3) % 3) * w + x];
-                    total.r += sum.r;
-                    total.g += sum.g;
-                    total.b += sum.b;
-                    total.n += sum.n;
-                }
-                if (total.n)
-                    dst[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
+            line[x] = sum;
+        }
+        spanLo[slot] = lo;
+        spanHi[slot] = hi;
+    };
+    across(0);
+    if (h > 1) across(1);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0 && y + 1 < h) across(y + 1);
+        if (!clearRow[size_t(y)]) continue;
+        int lo = w, hi = -1;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+            if (first[size_t(ny)] < 0) continue;
+            lo = std::min(lo, first[size_t(ny)] - 1);
+            hi = std::max(hi, last[size_t(ny)] + 1);
+        }
+        lo = std::max(lo, 0);
+        hi = std::min(hi, w - 1);
+        uint32_t* row = px + size_t(y) * w;
+        for (int x = lo; x <= hi; ++x) {
+            if (row[x] >> 24) continue;
+            Sum total{0, 0, 0, 0};
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+                const Sum& sum = sums[size_t(ny % 3) * w + x];
+                total.r += sum.r;
+                total.g += sum.g;
+                total.b += sum.b;
+                total.n += sum.n;
             }
+            if (total.n) row[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
         }
     }
-    for (int y = 1; y <= h; ++y) {
-        uint32_t* row = out + size_t(y) * pw;
-        row[0] = row[1];
-        row[w + 1] = row[w];
+}
+
+// The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
+// from its edge, so filtering never reaches a neighbour.
+void UploadCell(const uint32_t* px, int w, int h, int x, int y) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1, y + 1, w, h, GL_BGRA, GL_UNSIGNED_BYTE, px);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    std::vector<uint32_t> line(size_t(std::max(w, h)) + 2);
+    for (int edge = 0; edge < 2; ++edge) {
+        const uint32_t* row = px + size_t(edge ? h - 1 : 0) * w;
+        line[0] = row[0];
+        std::copy(row, row + w, line.begin() + 1);
+        line[size_t(w) + 1] = row[w - 1];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + (edge ? h + 1 : 0), w + 2, 1, GL_BGRA, GL_UNSIGNED_BYTE, line.data());
+        for (int r = 0; r < h; ++r) line[size_t(r)] = px[size_t(r) * w + (edge ? w - 1 : 0)];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x + (edge ? w + 1 : 0), y + 1, 1, h, GL_BGRA, GL_UNSIGNED_BYTE, line.data());
     }
-    std::copy(out + pw, out + 2 * size_t(pw), out);
-    std::copy(out + size_t(h) * pw, out + size_t(h + 1) * pw, out + size_t(h + 1) * pw);
 }
 
 class GLRenderer;
@@ -512,7 +539,8 @@ private:
         return made.get();
     }
 
-    void Upload(const TImage& image, ImageTextures& out) {
+    // The pixels are changed where they are clear (see PrepareCell) and dropped afterwards.
+    void Upload(TImage& image, ImageTextures& out) {
         const int w = image.width, h = image.height;
         if (w <= 0 || h <= 0 || image.pixels.size() < size_t(image.cells) * w * h) return;  // a malformed hand-made image
         // One texel of border around each cell, copied from its edge, keeps neighbours from bleeding.
@@ -523,11 +551,11 @@ private:
         }
         out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
         out.cells.resize(size_t(image.cells));
-        std::vector<uint32_t> bordered(size_t(pw) * ph);
         auto place = [&](int cell, const Page& page, int x, int y) {
-            PrepareCell(&image.pixels[size_t(cell) * w * h], w, h, bordered.data(), out.cells[size_t(cell)]);
+            uint32_t* px = &image.pixels[size_t(cell) * w * h];
+            PrepareCell(px, w, h, out.cells[size_t(cell)]);
             Bind(page.id);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, pw, ph, GL_BGRA, GL_UNSIGNED_BYTE, bordered.data());
+            UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];
             at.texture = page.id;
             at.x = x + 1;

@@ -34,12 +34,15 @@ int TWarehouse::newJob(const TWorkerRef& worker, int) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
-    // The cheap tests first; the path search only for offers that pass them.
+    // The cheap tests first; the path search only for offers that pass them. Nothing in the walk
+    // changes the buildings, so their capacity is summed once, when first needed.
+    int capacity = -1;
     for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
         if (offer->lifetime > 9.0) continue;  // standing for at least a second
         const THouseRef& source = offer->structure;
         if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) continue;
-        if (owner->storage[offer->id] >= owner->getMaxCapacity()) continue;
+        if (capacity < 0) capacity = owner->getMaxCapacity();
+        if (owner->storage[offer->id] >= capacity) continue;
         TListRef path = TTileMap::AStar(me, source->tile.lock());
         if (!path) continue;
         TControlRef player = gameManager->player;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 #include "platform/object.h"
 
@@ -47,6 +48,10 @@ public:
     explicit TListEnum(const TList* list) : list_(list) {}
     bool HasNext();
     TObjectRef NextObject();
+    // NextObject without handing out a reference: steps onto the next element, false at the
+    // end; the object is then Current() until the next step.
+    bool Step();
+    const TObjectRef& Current() const;
 
 private:
     TLinkRef Peek();
@@ -96,7 +101,7 @@ public:
 
     private:
         void Advance() {
-            if (!done_ && e_.HasNext()) cur_ = e_.NextObject();
+            if (!done_ && e_.Step()) cur_ = e_.Current();
             else { done_ = true; cur_.reset(); }
         }
         TListEnum e_;
@@ -117,6 +122,31 @@ private:
     uint64_t stamp_ = 0;
 };
 
+// The object as a T, or nullptr: dynamic_cast, but whether an object's class is a T is
+// remembered for the last few classes met, so walks over lists of mixed classes pay the full
+// class test only for the elements they take.
+template <class T>
+T* ListElementAs(TObject* object) {
+    if (!object) return nullptr;
+    const std::type_info* type = &typeid(*object);
+    if constexpr (requires { static_cast<T*>(object); })
+        if (type == &typeid(T)) return static_cast<T*>(object);
+    struct Seen {
+        const std::type_info* type[8];
+        bool isT[8];
+        int count = 0;
+    };
+    thread_local Seen seen;
+    for (int i = 0; i < seen.count; ++i)
+        if (seen.type[i] == type) return seen.isT[i] ? dynamic_cast<T*>(object) : nullptr;
+    T* result = dynamic_cast<T*>(object);
+    if (seen.count < 8) {
+        seen.type[seen.count] = type;
+        seen.isT[seen.count++] = result != nullptr;
+    }
+    return result;
+}
+
 // Typed walk: for (auto& w : Each<TWorker>(list)) ... skips elements of other classes.
 template <class T>
 class TypedRange {
@@ -124,21 +154,25 @@ public:
     explicit TypedRange(const TList& list) : list_(list) {}
     class Iterator {
     public:
-        Iterator(const TList* l) : it_(l), end_(nullptr) { Skip(); }
+        Iterator(const TList* l) : e_(l), done_(l == nullptr) { Skip(); }
         const std::shared_ptr<T>& operator*() const { return cur_; }
-        Iterator& operator++() { ++it_; Skip(); return *this; }
-        bool operator!=(const Iterator& o) const { return (it_ != end_) != (o.it_ != o.end_); }
+        Iterator& operator++() { Skip(); return *this; }
+        bool operator!=(const Iterator& o) const { return done_ != o.done_; }
 
     private:
         void Skip() {
-            while (it_ != end_) {
-                cur_ = std::dynamic_pointer_cast<T>(*it_);
-                if (cur_) return;
-                ++it_;
+            while (!done_ && e_.Step()) {
+                const TObjectRef& value = e_.Current();
+                if (T* p = ListElementAs<T>(value.get())) {
+                    cur_ = std::shared_ptr<T>(value, p);
+                    return;
+                }
             }
+            done_ = true;
             cur_.reset();
         }
-        TList::Iterator it_, end_;
+        TListEnum e_;
+        bool done_;
         std::shared_ptr<T> cur_;
     };
     Iterator begin() const { return Iterator(&list_); }
