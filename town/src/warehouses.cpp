@@ -25,18 +25,24 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
+    // Sending carriers out changes no building, so the capacity summed for one holds for all.
+    int capacity = -1;
     for (int k = 0; k < int(workers.size()); ++k)
-        if (workers[k] && workers[k]->isIdle()) newJob(workers[k], k);
+        if (workers[k] && workers[k]->isIdle()) newJobWithCapacity(workers[k], capacity);
     return 0;
 }
 
 int TWarehouse::newJob(const TWorkerRef& worker, int) {
+    int capacity = -1;
+    return newJobWithCapacity(worker, capacity);
+}
+
+int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
-    // The cheap tests first; the path search only for offers that pass them. Nothing in the walk
-    // changes the buildings, so their capacity is summed once, when first needed.
-    int capacity = -1;
+    // The cheap tests first; the path search only for offers that pass them. The capacity is
+    // summed when first needed.
     for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
         if (offer->lifetime > 9.0) continue;  // standing for at least a second
         const THouseRef& source = offer->structure;

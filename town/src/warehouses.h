@@ -13,6 +13,10 @@ public:
     int newJob(const TWorkerRef& worker, int index);
     int saveToFile(TStream& s) override;
     int loadFromFile(TStream& s) override;
+
+private:
+    // newJob; `capacity` is the faction's capacity once summed in a pass over the workers, else -1.
+    int newJobWithCapacity(const TWorkerRef& worker, int& capacity);
 };
 
 class TVendor : public THouse {

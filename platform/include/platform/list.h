@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeinfo>
 
 #include "platform/object.h"
 
@@ -122,31 +121,6 @@ private:
     uint64_t stamp_ = 0;
 };
 
-// The object as a T, or nullptr: dynamic_cast, but whether an object's class is a T is
-// remembered for the last few classes met, so walks over lists of mixed classes pay the full
-// class test only for the elements they take.
-template <class T>
-T* ListElementAs(TObject* object) {
-    if (!object) return nullptr;
-    const std::type_info* type = &typeid(*object);
-    if constexpr (requires { static_cast<T*>(object); })
-        if (type == &typeid(T)) return static_cast<T*>(object);
-    struct Seen {
-        const std::type_info* type[8];
-        bool isT[8];
-        int count = 0;
-    };
-    thread_local Seen seen;
-    for (int i = 0; i < seen.count; ++i)
-        if (seen.type[i] == type) return seen.isT[i] ? dynamic_cast<T*>(object) : nullptr;
-    T* result = dynamic_cast<T*>(object);
-    if (seen.count < 8) {
-        seen.type[seen.count] = type;
-        seen.isT[seen.count++] = result != nullptr;
-    }
-    return result;
-}
-
 // Typed walk: for (auto& w : Each<TWorker>(list)) ... skips elements of other classes.
 template <class T>
 class TypedRange {
@@ -163,7 +137,7 @@ public:
         void Skip() {
             while (!done_ && e_.Step()) {
                 const TObjectRef& value = e_.Current();
-                if (T* p = ListElementAs<T>(value.get())) {
+                if (T* p = ObjectAs<T>(value.get())) {
                     cur_ = std::shared_ptr<T>(value, p);
                     return;
                 }
