@@ -27,6 +27,8 @@ using Counts = std::array<long, N>;
 enum Kind { OTHER, TOWN_HOUSE, MILL, BAKER, JUICE };
 struct Tracked {
     std::weak_ptr<THouse> house;
+    const THouse* raw = nullptr;
+    bool gone = false;  // freed, and what it held counted as lost
     Kind kind = OTHER;
     Counts offered{};  // offers listed or carried this frame
     Counts goods{};          // last seen
@@ -38,9 +40,16 @@ struct TrackedWorker {
     int carryAmount = 0, carryId = 0;
     const TAction* action = nullptr;  // the current action, and since when it runs
     double actionSince = 0;
+    bool gone = false;
+};
+struct Move {
+    std::weak_ptr<TWorker> worker;
+    const THouse* house;
+    int carried;  // before the frame
 };
 struct TrackedField {
     std::weak_ptr<TStructure> field;
+    bool crop = false;
     int good = 0;
     double amount = 0;
 };
@@ -57,6 +66,7 @@ protected:
     std::vector<Tracked> houses;
     std::vector<TrackedWorker> workers;
     std::vector<TrackedField> fields;
+    std::vector<Move> moves;
     std::unordered_map<const void*, bool> known;
     std::unordered_map<const THouse*, size_t> index;  // in houses
     int townBuildings = -1;
@@ -73,6 +83,7 @@ protected:
         if (!h || !known.emplace(h.get(), true).second) return;
         Tracked t;
         t.house = h;
+        t.raw = h.get();
         if (std::dynamic_pointer_cast<TTownHouse>(h))
             t.kind = TOWN_HOUSE;
         else if (std::dynamic_pointer_cast<TWindMill>(h))
@@ -86,7 +97,7 @@ protected:
         houses.push_back(t);
         for (const TWorkerRef& w : h->workers)
             if (w && known.emplace(w.get(), true).second)
-                workers.push_back({w, w->carryAmount, w->carryId, w->currentAction.get(), clock});
+                workers.push_back({w, w->carryAmount, w->carryId, w->currentAction.get(), clock, false});
     }
     static void remember(Tracked& t, const THouse& h) {
         for (int g = 0; g < N; ++g) t.goods[g] = h.goods[g];
@@ -100,16 +111,12 @@ protected:
     }
     void followFields() {
         for (const auto& o : Each<TStructure>(*gm().objectList)) {
-            int good = -1;
-            if (auto f = std::dynamic_pointer_cast<TFruit>(o)) good = f->fruitId;
-            if (std::dynamic_pointer_cast<TCrop>(o)) good = TGoods::GOODS_CROP;
-            if (good >= 0 && known.emplace(o.get(), true).second) fields.push_back({o, good, amountOf(*o)});
+            auto fruit = std::dynamic_pointer_cast<TFruit>(o);
+            auto crop = std::dynamic_pointer_cast<TCrop>(o);
+            if ((fruit || crop) && known.emplace(o.get(), true).second)
+                fields.push_back({o, crop != nullptr, fruit ? fruit->fruitId : int(TGoods::GOODS_CROP),
+                                  fruit ? fruit->amount : crop->amount});
         }
-    }
-    static double amountOf(const TStructure& s) {
-        if (auto f = dynamic_cast<const TFruit*>(&s)) return f->amount;
-        if (auto c = dynamic_cast<const TCrop*>(&s)) return c->amount;
-        return 0;
     }
     void followEverything() {
         for (const TControlRef& c : gm().players)
@@ -132,66 +139,55 @@ protected:
 
     // ---- one frame and its checks ----------------------------------------------------------
 
-    // What went with the objects freed since the last look: goods of razed buildings that
-    // nothing holds any more, loads of workers gone with them.
-    void sweepFreed(Counts& expected) {
-        for (Tracked& t : houses)
-            if (t.house.expired())
-                for (int g = 0; g < N; ++g) {
-                    expected[g] -= t.goods[g];
-                    lostWithRazed[g] += t.goods[g];
-                    t.goods[g] = 0;
-                }
-        for (TrackedWorker& t : workers)
-            if (t.worker.expired()) {
-                expected[t.carryId] -= t.carryAmount;
-                lostWithRazed[t.carryId] += t.carryAmount;
-                t.carryAmount = 0;
-            }
+    // The goods that a freed object took with it: a razed building that nothing holds any more,
+    // the load of a worker gone with it.
+    void lose(Tracked& t, Counts& expected) {
+        for (int g = 0; g < N; ++g) {
+            expected[g] -= t.goods[g];
+            lostWithRazed[g] += t.goods[g];
+        }
+        t.gone = true;
+    }
+    void lose(TrackedWorker& t, Counts& expected) {
+        expected[t.carryId] -= t.carryAmount;
+        lostWithRazed[t.carryId] += t.carryAmount;
+        t.gone = true;
     }
 
     void frame(double dt) {
         // Between frames only the razing and rebuilding change anything.
         if (!lastValid) {
             Counts ignored{};
-            sweepFreed(ignored);
+            for (Tracked& t : houses)
+                if (!t.gone && t.house.expired()) lose(t, ignored);
+            for (TrackedWorker& t : workers)
+                if (!t.gone && t.worker.expired()) lose(t, ignored);
             lastTotal = total();
         }
-        const Counts before = lastTotal;
-        Counts expected = before;
-        // Loads and unloads about to run: a razed building that the last of them lets go of is
-        // freed during the frame, after what they moved.
-        struct Move {
-            std::weak_ptr<TWorker> worker;
-            const THouse* house;
-            int carried;
-        };
-        std::vector<Move> moves;
-        for (const TrackedWorker& t : workers)
-            if (TWorkerRef w = t.worker.lock()) {
-                // Only moves in and out of the building's own stock: a warehouse's are its faction's.
-                const int id = w->currentAction ? w->currentAction->getId() : 0;
-                if (id == TAction::TAKE) {
-                    auto& take = static_cast<const TAction_Take&>(*w->currentAction);
-                    if (take.house && take.goods.get() == &take.house->goods)
-                        moves.push_back({w, take.house.get(), w->carryAmount});
-                } else if (id == TAction::PUT) {
-                    auto& put = static_cast<const TAction_Put&>(*w->currentAction);
-                    if (THouseRef h = put.house.lock(); h && put.goods.lock().get() == &h->goods)
-                        moves.push_back({w, h.get(), w->carryAmount});
-                }
-            }
-        std::vector<std::pair<size_t, const THouse*>> alive;  // indexes: the frame may follow new houses
-        for (size_t i = 0; i < houses.size(); ++i)
-            if (THouseRef h = houses[i].house.lock()) alive.push_back({i, h.get()});
-        // An unload whose stock is gone (its building razed and freed) drops the load this frame.
-        for (const TrackedWorker& t : workers)
-            if (TWorkerRef w = t.worker.lock())
-                if (w->currentAction && w->currentAction->getId() == TAction::PUT &&
-                    static_cast<const TAction_Put&>(*w->currentAction).goods.expired()) {
+        Counts expected = lastTotal;
+        // Loads and unloads about to run. An unload whose stock is gone (its building razed and
+        // freed) drops the load; a razed building that the last of them lets go of is freed during
+        // the frame, after what they moved in or out of its own stock.
+        moves.clear();
+        for (const TrackedWorker& t : workers) {
+            if (t.gone) continue;
+            TWorkerRef w = t.worker.lock();
+            if (!w || !w->currentAction) continue;
+            const int id = w->currentAction->getId();
+            if (id == TAction::TAKE) {
+                auto& take = static_cast<const TAction_Take&>(*w->currentAction);
+                if (take.house && take.goods.get() == &take.house->goods)
+                    moves.push_back({t.worker, take.house.get(), w->carryAmount});
+            } else if (id == TAction::PUT) {
+                auto& put = static_cast<const TAction_Put&>(*w->currentAction);
+                if (put.goods.expired()) {
                     expected[w->carryId] -= w->carryAmount;
                     lostWithRazed[w->carryId] += w->carryAmount;
+                } else if (THouseRef h = put.house.lock(); h && put.goods.lock().get() == &h->goods) {
+                    moves.push_back({t.worker, h.get(), w->carryAmount});
                 }
+            }
+        }
 
         gm().update(dt);
         clock += dt;
@@ -203,28 +199,93 @@ protected:
         for (TrackedField& f : fields) {
             auto s = f.field.lock();
             if (!s) continue;
-            const double now = amountOf(*s);
+            const double now = f.crop ? static_cast<const TCrop&>(*s).amount : static_cast<const TFruit&>(*s).amount;
             const long taken = std::lround(f.amount - now);
-            ASSERT_GE(taken, 0) << where();
+            if (taken < 0) FAIL() << "a field grew by a unit " << where();
             harvested[f.good] += taken;
             expected[f.good] += taken;
             f.amount = now;
         }
-        // Products and consumption show as the timers starting over.
+
+        Counts after{};
+        for (const TControlRef& c : gm().players) {
+            if (c->gold < 0) FAIL() << "gold below 0 " << where();
+            for (int g = 0; g < N; ++g) {
+                if (c->storage[g] < 0 || c->reserved[g] < 0) FAIL() << "a stock below 0 " << where();
+                after[g] += c->storage[g];
+            }
+        }
+        // Offers in the lists and offers being carried, per building and good.
+        for (Tracked& t : houses) t.offered = {};
+        auto offer = [&](const TJob& job) {
+            auto it = index.find(job.structure.get());
+            if (it == index.end()) FAIL() << "an offer of a building never made " << where();
+            houses[it->second].offered[job.id] += job.amount;
+        };
+        for (const TControlRef& c : gm().players)
+            for (const auto& job : Each<TJob>(*c->jobs)) offer(*job);
+
+        for (TrackedWorker& t : workers) {
+            if (t.gone) continue;
+            TWorkerRef w = t.worker.lock();
+            if (!w) {
+                lose(t, expected);
+                continue;
+            }
+            if (w->carryAmount < 0 || w->carryAmount > w->maxCarry)
+                FAIL() << "a load of " << w->carryAmount << " for a capacity of " << w->maxCarry << " " << where();
+            after[w->carryId] += w->carryAmount;
+            if (w->job) offer(*w->job);
+            t.carryAmount = w->carryAmount;
+            t.carryId = w->carryId;
+            // No action runs for ever: the longest in the game is a walk across the map.
+            if (w->currentAction.get() != t.action) {
+                t.action = w->currentAction.get();
+                t.actionSince = clock;
+            } else if (t.action) {
+                longestAction = std::max(longestAction, int(clock - t.actionSince));
+                if (clock - t.actionSince >= 180.0)
+                    FAIL() << "a worker stuck in action " << t.action->getId() << " " << where();
+            }
+        }
+
+        Counts townReserved{};
         for (Tracked& t : houses) {
+            if (t.gone) continue;
             THouseRef h = t.house.lock();
-            if (!h) continue;
+            if (!h) {
+                // Freed during the frame: it held what it held before and what the loads and
+                // unloads of this frame moved.
+                for (const Move& m : moves)
+                    if (m.house == t.raw)
+                        if (TWorkerRef w = m.worker.lock()) t.goods[w->carryId] += m.carried - w->carryAmount;
+                lose(t, expected);
+                continue;
+            }
+            const THouse& base = *h;
+            for (int g = 0; g < N; ++g) {
+                if (h->goods[g] < 0) FAIL() << "a building's stock below 0 " << where();
+                if (base.reserved[g] != t.offered[g])
+                    FAIL() << "a building reserves " << base.reserved[g] << " of good " << g << " for offers of "
+                           << t.offered[g] << " " << where();
+                after[g] += h->goods[g];
+            }
             if (t.kind == TOWN_HOUSE) {
-                auto th = std::static_pointer_cast<TTownHouse>(h);
+                auto& th = static_cast<const TTownHouse&>(*h);
+                // Consumption shows as the timer starting over.
                 for (int g = 0; g < N; ++g)
-                    if (th->timers[g] > t.timers[g]) {
+                    if (th.timers[g] > t.timers[g]) {
                         ++consumed[g];
                         --expected[g];
                     }
                 // Sent shopping this frame: a reservation stands only for a purchase under way.
-                if (th->buy_timer > t.buyTimer && th->active && !buying(*th))
-                    for (int g = 0; g < N; ++g) ASSERT_EQ(th->reserved[g], 0) << "a house with no errand " << where();
+                if (th.buy_timer > t.buyTimer && th.active && !buying(th))
+                    for (int g = 0; g < N; ++g)
+                        if (th.reserved[g] != 0) FAIL() << "a house with no errand reserves good " << g << " " << where();
+                if (th.active)
+                    for (int g = 0; g < N; ++g) townReserved[g] += th.reserved[g];
             } else if (t.kind != OTHER && static_cast<const TFactory&>(*h).timer > t.timers[0]) {
+                // A product: the production timer starts over.
                 auto make = [&](std::initializer_list<int> inputs, int product) {
                     for (int g : inputs) {
                         ++usedUp[g];
@@ -242,83 +303,15 @@ protected:
             }
             remember(t, *h);
         }
-        // Freed during the frame: what it held then is what it held before, and what the loads
-        // and unloads of this frame moved.
-        for (auto [i, h] : alive) {
-            Tracked* t = &houses[i];
-            if (!t->house.expired()) continue;
-            for (const Move& m : moves) {
-                TWorkerRef w = m.worker.lock();
-                if (m.house != h || !w) continue;
-                t->goods[w->carryId] += m.carried - w->carryAmount;  // what left the worker went in
-            }
+        if (player()->reserved != std::vector<int>(townReserved.begin(), townReserved.end())) {
+            for (int g = 0; g < N; ++g) ASSERT_EQ(player()->reserved[g], townReserved[g]) << "good " << g << " " << where();
         }
-        sweepFreed(expected);
-
-        const Counts after = total();
+        if (after != expected) {
+            for (int g = 0; g < N; ++g)
+                ASSERT_EQ(after[g], expected[g]) << "goods " << g << " not accounted for " << where();
+        }
         lastTotal = after;
         lastValid = true;
-        for (int g = 0; g < N; ++g)
-            ASSERT_EQ(after[g], expected[g]) << "goods " << g << " not accounted for " << where();
-        checkStocksAndReservations();
-        checkWorkers();
-    }
-
-    void checkStocksAndReservations() {
-        // Offers in the lists and offers being carried, per building and good.
-        for (Tracked& t : houses) t.offered = {};
-        auto offer = [&](const TJob& job) {
-            auto it = index.find(job.structure.get());
-            ASSERT_NE(it, index.end()) << "an offer of a building never made " << where();
-            houses[it->second].offered[job.id] += job.amount;
-        };
-        for (const TControlRef& c : gm().players)
-            for (const auto& job : Each<TJob>(*c->jobs)) offer(*job);
-        Counts townReserved{};
-        for (TrackedWorker& t : workers)
-            if (TWorkerRef w = t.worker.lock()) {
-                ASSERT_GE(w->carryAmount, 0) << where();
-                ASSERT_LE(w->carryAmount, w->maxCarry) << where();
-                if (w->job) offer(*w->job);
-            }
-        for (const Tracked& t : houses) {
-            THouseRef h = t.house.lock();
-            if (!h) continue;
-            const THouse& base = *h;
-            const Counts& mine = t.offered;
-            for (int g = 0; g < N; ++g) {
-                ASSERT_GE(h->goods[g], 0) << where();
-                ASSERT_EQ(base.reserved[g], mine[g]) << "reservation of good " << g << " " << where();
-            }
-            if (t.kind == TOWN_HOUSE && h->active)
-                for (int g = 0; g < N; ++g) townReserved[g] += static_cast<const TTownHouse&>(*h).reserved[g];
-        }
-        for (const TControlRef& c : gm().players) {
-            ASSERT_GE(c->gold, 0) << where();
-            for (int g = 0; g < N; ++g) {
-                ASSERT_GE(c->storage[g], 0) << where();
-                ASSERT_GE(c->reserved[g], 0) << where();
-            }
-        }
-        for (int g = 0; g < N; ++g) ASSERT_EQ(player()->reserved[g], townReserved[g]) << "good " << g << " " << where();
-    }
-
-    // No action runs for ever: the longest in the game is a walk across the map.
-    void checkWorkers() {
-        for (TrackedWorker& t : workers) {
-            TWorkerRef w = t.worker.lock();
-            if (!w) continue;
-            t.carryAmount = w->carryAmount;
-            t.carryId = w->carryId;
-            if (w->currentAction.get() != t.action) {
-                t.action = w->currentAction.get();
-                t.actionSince = clock;
-            } else if (t.action) {
-                longestAction = std::max(longestAction, int(clock - t.actionSince));
-                ASSERT_LT(clock - t.actionSince, 180.0) << "a worker stuck in action " << t.action->getId() << " "
-                                                        << where();
-            }
-        }
     }
 
     static bool buying(const TTownHouse& h) {
