@@ -25,16 +25,18 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
-    // Sending carriers out changes no building, so the capacity summed for one holds for all.
+    // Sending carriers out changes no building, so the capacity summed for one holds for all. A
+    // carrier that found no offer changed nothing either: the next would find none as well.
     int capacity = -1;
     for (int k = 0; k < int(workers.size()); ++k)
-        if (workers[k] && workers[k]->isIdle()) newJobWithCapacity(workers[k], capacity);
+        if (workers[k] && workers[k]->isIdle() && !newJobWithCapacity(workers[k], capacity)) break;
     return 0;
 }
 
 int TWarehouse::newJob(const TWorkerRef& worker, int) {
     int capacity = -1;
-    return newJobWithCapacity(worker, capacity);
+    newJobWithCapacity(worker, capacity);
+    return 0;
 }
 
 int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
@@ -55,7 +57,7 @@ int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
         queueFetchTrip(worker, *this, path, offer->id, goodsOf(source), source, storageOf(player), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        return 0;
+        return 1;
     }
     return 0;
 }
