@@ -1,62 +1,67 @@
-// Sprite throughput: 10,000 masked 32 x 32 sprites from one strip per frame at random places and
-// cells, in our renderer and in SDL's own 2D renderer (OpenGL driver, batching on), same window size.
+// Sprite throughput in our renderer and in SDL's own 2D renderer (OpenGL driver, batching on), same
+// window, same sprites: 10,000 32 x 32 sprites a frame at random places and cells, from one strip,
+// from five strips interleaved, and with soft edges; and 1,000 strings a frame in ours alone.
 // Run under a display, e.g.: xvfb-run -a -s "-screen 0 1280x1024x24" ./platform_bench
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "internal.h"
 #include "platform/graphics.h"
+#include "platform/render_stats.h"
 
 namespace {
 
-constexpr int kSprites = 10000, kWidth = 800, kHeight = 600, kCell = 32, kColumns = 4, kCells = 16;
+constexpr int kSprites = 10000, kStrings = 1000, kWidth = 800, kHeight = 600, kCell = 32, kColumns = 4,
+              kCells = 16;
 
 struct Placement {
-    int x, y, cell;
+    int x, y, cell, strip;
 };
 
-// A 4 x 4 strip of round sprites with hard edges, each cell its own colour.
-std::vector<uint32_t> StripPixels() {
+// A 4 x 4 strip of round sprites, each cell its own colour; hard edges (alpha 0 or 1) or soft ones.
+std::vector<uint32_t> StripPixels(int strip, bool soft) {
     const int w = kCell * kColumns;
     std::vector<uint32_t> argb(size_t(w) * kCell * (kCells / kColumns), 0);
     for (int cell = 0; cell < kCells; ++cell) {
-        uint32_t colour = 0xFF000000u | uint32_t(40 + cell * 13) << 16 | uint32_t(200 - cell * 9) << 8 | uint32_t(90 + cell * 7);
+        const int k = cell + 16 * strip;
+        uint32_t rgb = uint32_t(40 + k * 13 % 200) << 16 | uint32_t(200 - k * 9 % 180) << 8 | uint32_t(90 + k * 7 % 160);
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kCell; ++x) {
-                int dx = x - kCell / 2, dy = y - kCell / 2;
-                if (dx * dx + dy * dy < 14 * 14)
-                    argb[size_t((cell / kColumns) * kCell + y) * w + (cell % kColumns) * kCell + x] = colour;
+                const double d = std::hypot(x + 0.5 - kCell / 2, y + 0.5 - kCell / 2);
+                const double a = soft ? std::clamp((14.0 - d) / 4.0, 0.0, 1.0) : (d < 14 ? 1.0 : 0.0);
+                if (a > 0)
+                    argb[size_t((cell / kColumns) * kCell + y) * w + (cell % kColumns) * kCell + x] =
+                        uint32_t(std::lround(a * 255)) << 24 | rgb;
             }
     }
     return argb;
 }
 
 // A fixed set of frames, so both renderers draw exactly the same sprites.
-const std::vector<std::vector<Placement>>& Frames() {
-    static const std::vector<std::vector<Placement>> frames = [] {
-        std::vector<std::vector<Placement>> all(16);
-        uint32_t state = 12345;
-        auto next = [&state](int bound) {
-            state = state * 1664525u + 1013904223u;
-            return int((state >> 8) % uint32_t(bound));
-        };
-        for (auto& frame : all) {
-            frame.resize(kSprites);
-            for (Placement& p : frame) {
-                p.x = next(kWidth);
-                p.y = next(kHeight);
-                p.cell = next(kCells);
-            }
+std::vector<std::vector<Placement>> MakeFrames(int strips) {
+    std::vector<std::vector<Placement>> all(16);
+    uint32_t state = 12345;
+    auto next = [&state](int bound) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(bound));
+    };
+    for (auto& frame : all) {
+        frame.resize(kSprites);
+        int i = 0;
+        for (Placement& p : frame) {
+            p.x = next(kWidth);
+            p.y = next(kHeight);
+            p.cell = next(kCells);
+            p.strip = i++ % strips;
         }
-        return all;
-    }();
-    return frames;
+    }
+    return all;
 }
 
 void ReportFps(benchmark::State& state, std::chrono::steady_clock::duration spent) {
@@ -64,37 +69,47 @@ void ReportFps(benchmark::State& state, std::chrono::steady_clock::duration spen
     state.counters["fps"] = seconds > 0 ? double(state.iterations()) / seconds : 0;
 }
 
-void BM_OurRenderer(benchmark::State& state) {
-    auto path = std::filesystem::temp_directory_path() / "platform_bench_strip.png";
-    std::vector<uint32_t> pixels = StripPixels();
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = kCell * kColumns;
-    png.height = kCell * (kCells / kColumns);
-    png.format = PNG_FORMAT_BGRA;
-    png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr);
+void ReportBatches(benchmark::State& state) {
+    RenderStats stats = LastFrameRenderStats();
+    state.counters["batches"] = stats.batches;
+    state.counters["draws"] = stats.draws;
+}
 
+// A strip cut into its cells, as LoadImageStrip gives it, made before the window opens.
+TImageRef StripImage(int strip, bool soft) {
+    const std::vector<uint32_t> whole = StripPixels(strip, soft);
+    auto image = std::make_shared<TImage>();
+    image->width = image->height = kCell;
+    image->cells = kCells;
+    image->pixels.resize(size_t(kCells) * kCell * kCell);
+    for (int cell = 0; cell < kCells; ++cell)
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x)
+                image->pixels[(size_t(cell) * kCell + y) * kCell + x] =
+                    whole[size_t((cell / kColumns) * kCell + y) * kCell * kColumns + (cell % kColumns) * kCell + x];
+    return image;
+}
+
+void Ours(benchmark::State& state, int strips, bool soft) {
+    std::vector<TImageRef> images;
+    for (int s = 0; s < strips; ++s) images.push_back(StripImage(s, soft));
     OpenGraphics(kWidth, kHeight, 0, 60, 0);
-    TImageRef strip = LoadImageStrip(path.string(), kCell, kCell, 0, kCells);
-    std::filesystem::remove(path);
-    if (!strip) {
-        state.SkipWithError("no strip");
-        return;
-    }
-    SetBlend(BLEND_MASKED);
-    const auto& frames = Frames();
+    SetBlend(soft ? BLEND_ALPHA : BLEND_MASKED);
+    const auto frames = MakeFrames(strips);
     size_t frame = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Cls();
-        for (const Placement& p : frames[frame++ % frames.size()]) DrawImageFrame(strip, p.x, p.y, p.cell);
+        for (const Placement& p : frames[frame++ % frames.size()])
+            DrawImageFrame(images[size_t(p.strip)], p.x, p.y, p.cell);
         Flip(0);
     }
     ReportFps(state, std::chrono::steady_clock::now() - start);
+    ReportBatches(state);
     CloseGraphics();
 }
 
-void BM_SdlRenderer(benchmark::State& state) {
+void Sdl(benchmark::State& state, int strips, bool soft) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -107,14 +122,18 @@ void BM_SdlRenderer(benchmark::State& state) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    std::vector<uint32_t> pixels = StripPixels();
-    const int w = kCell * kColumns, h = kCell * (kCells / kColumns);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);  // its closest to a mask: the sprites' alpha is 0 or 1
-
-    const auto& frames = Frames();
+    std::vector<SDL_Texture*> textures;
+    for (int s = 0; s < strips; ++s) {
+        std::vector<uint32_t> pixels = StripPixels(s, soft);
+        const int w = kCell * kColumns, h = kCell * (kCells / kColumns);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        textures.push_back(SDL_CreateTextureFromSurface(renderer, surface));
+        SDL_FreeSurface(surface);
+        // Its closest to a mask as well: hard sprites have alpha 0 or 1 only.
+        SDL_SetTextureBlendMode(textures.back(), SDL_BLENDMODE_BLEND);
+    }
+    const auto frames = MakeFrames(strips);
     size_t frame = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -123,21 +142,51 @@ void BM_SdlRenderer(benchmark::State& state) {
         for (const Placement& p : frames[frame++ % frames.size()]) {
             SDL_Rect src{(p.cell % kColumns) * kCell, (p.cell / kColumns) * kCell, kCell, kCell};
             SDL_Rect dst{p.x, p.y, kCell, kCell};
-            SDL_RenderCopy(renderer, texture, &src, &dst);
+            SDL_RenderCopy(renderer, textures[size_t(p.strip)], &src, &dst);
         }
         SDL_RenderPresent(renderer);
         SDL_PumpEvents();  // ours takes window events in every flip as well
     }
     ReportFps(state, std::chrono::steady_clock::now() - start);
-    SDL_DestroyTexture(texture);
+    for (SDL_Texture* texture : textures) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void BM_OneImage_Ours(benchmark::State& state) { Ours(state, 1, false); }
+void BM_OneImage_Sdl(benchmark::State& state) { Sdl(state, 1, false); }
+void BM_FiveImagesInterleaved_Ours(benchmark::State& state) { Ours(state, 5, false); }
+void BM_FiveImagesInterleaved_Sdl(benchmark::State& state) { Sdl(state, 5, false); }
+void BM_SoftEdges_Ours(benchmark::State& state) { Ours(state, 1, true); }
+void BM_SoftEdges_Sdl(benchmark::State& state) { Sdl(state, 1, true); }
+
+// Side-panel style lines in the built-in font, alpha-blended, each its own text.
+void BM_Strings_Ours(benchmark::State& state) {
+    OpenGraphics(kWidth, kHeight, 0, 60, 0);
+    SetBlend(BLEND_ALPHA);
+    std::vector<std::string> texts;
+    for (int i = 0; i < kStrings; ++i) texts.push_back("Wood " + std::to_string(i * 37 % 1000) + " / 120");
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Cls();
+        for (int i = 0; i < kStrings; ++i) DrawString(texts[size_t(i)], (i * 97) % (kWidth - 100), (i * 53) % kHeight);
+        Flip(0);
+    }
+    ReportFps(state, std::chrono::steady_clock::now() - start);
+    ReportBatches(state);
+    CloseGraphics();
+}
+
 }  // namespace
 
-BENCHMARK(BM_OurRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK(BM_SdlRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+#define RUN(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly()
+RUN(BM_OneImage_Ours);
+RUN(BM_OneImage_Sdl);
+RUN(BM_FiveImagesInterleaved_Ours);
+RUN(BM_FiveImagesInterleaved_Sdl);
+RUN(BM_SoftEdges_Ours);
+RUN(BM_SoftEdges_Sdl);
+RUN(BM_Strings_Ours);
 
 BENCHMARK_MAIN();

@@ -130,8 +130,12 @@ bool TImage::Solid(int cell, int x, int y) const {
 void TImage::KeepSolidBitsOnly() {
     if (pixels.empty()) return;
     solid.assign((pixels.size() + 63) / 64, 0);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        if (::Solid(pixels[i])) solid[i / 64] |= uint64_t(1) << (i % 64);
+    for (size_t word = 0; word < solid.size(); ++word) {
+        const size_t from = word * 64, to = std::min(from + 64, pixels.size());
+        uint64_t bits = 0;
+        for (size_t i = from; i < to; ++i) bits |= uint64_t(::Solid(pixels[i])) << (i - from);
+        solid[word] = bits;
+    }
     std::vector<uint32_t>().swap(pixels);
 }
 

@@ -32,7 +32,8 @@ void GraphicsInstallHeadless();  // recording renderer, default draw state, no w
 void GraphicsShutdown();
 // Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.
 std::vector<uint32_t> GraphicsReadPixels(int x, int y, int width, int height);
-// Off: every draw in its blend mode's own GL state, as the reference for the cheaper equivalents.
+// Off: every draw in its blend mode's own GL state and one batch at a time in the order of the
+// draws, as the reference for the cheaper equivalents.
 void GraphicsUseEquivalentStates(bool on);
 
 }  // namespace platform_internal

@@ -1,6 +1,7 @@
 #include "platform/list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,30 @@ TLinkRef TListEnum::Peek() {
 
 bool TListEnum::HasNext() {
     return Peek() != nullptr;
+}
+
+bool TListEnum::Step() {
+    if (list_ && started_ && current_ && current_->list_) {
+        // Standing on a live link: the next one is its successor.
+        if (!current_->next_) {
+            current_.reset();
+            return false;
+        }
+        current_ = current_->next_;
+        return true;
+    }
+    TLinkRef next = Peek();
+    started_ = true;
+    if (!next) {
+        current_.reset();
+        return false;
+    }
+    current_ = std::move(next);
+    return true;
+}
+
+const TObjectRef& TListEnum::Current() const {
+    return current_->value_;
 }
 
 TObjectRef TListEnum::NextObject() {
@@ -235,17 +260,48 @@ void TList::Reverse() {
     Relink(reversed.data(), reversed.size());
 }
 
+namespace {
+
+// Room for sorting, kept between sorts so that sorting a list allocates nothing once it has
+// grown to the size of the lists sorted. A sort inside a comparison (none of ours) takes its own.
+struct SortRoom {
+    std::vector<TLinkRef> links, ordered;
+    std::vector<uint32_t> from, to;
+    bool busy = false;
+};
+
+}  // namespace
+
 void TList::Sort(int ascending, const CompareFn& compare) {
     if (count_ < 2) return;
-    std::vector<TLinkRef> a;
-    a.reserve(count_);
-    for (TLinkRef p = head_->next_; p; p = p->next_) a.push_back(p);
-    std::vector<TLinkRef> b(a.size());
+    thread_local SortRoom shared;
+    SortRoom own;
+    SortRoom& room = shared.busy ? own : shared;
+    struct Release {
+        SortRoom& room;
+        ~Release() {
+            // Let go of the links, keep the room.
+            room.links.clear();
+            room.ordered.clear();
+            room.busy = false;
+        }
+    } release{room};
+    room.busy = true;
+    std::vector<TLinkRef>& links = room.links;
+    for (TLinkRef* p = &head_->next_; *p; p = &(*p)->next_) links.push_back(*p);
+    const size_t n = links.size();
+    std::vector<uint32_t>& a = room.from;
+    std::vector<uint32_t>& b = room.to;
+    a.resize(n);
+    b.resize(n);
+    for (size_t i = 0; i < n; ++i) a[i] = uint32_t(i);
 
     // Of two heads, the later run's goes first only when compare(earlier, later), negated
     // for a descending sort, is above 0: ties keep their order for a comparison that answers
     // 0, and are swapped by one that never does.
-    auto laterFirst = [&](const TLinkRef& earlier, const TLinkRef& later) {
+    auto laterFirst = [&](uint32_t earlierIndex, uint32_t laterIndex) {
+        const TLinkRef& earlier = links[earlierIndex];
+        const TLinkRef& later = links[laterIndex];
         int c;
         if (compare) c = compare(earlier->value_, later->value_);
         else if (earlier->value_ && later->value_) c = earlier->value_->Compare(*later->value_);
@@ -253,7 +309,6 @@ void TList::Sort(int ascending, const CompareFn& compare) {
         return ascending ? c > 0 : c < 0;
     };
 
-    const size_t n = a.size();
     for (size_t width = 1; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
@@ -264,5 +319,8 @@ void TList::Sort(int ascending, const CompareFn& compare) {
         }
         a.swap(b);
     }
-    Relink(a.data(), a.size());
+    std::vector<TLinkRef>& ordered = room.ordered;
+    ordered.resize(n);
+    for (size_t i = 0; i < n; ++i) ordered[i] = std::move(links[a[i]]);
+    Relink(ordered.data(), n);
 }

@@ -60,6 +60,7 @@ struct CellPlace {
     float du = 0, dv = 0;                 // one texel
     int trimX0 = 0, trimY0 = 0, trimX1 = 0, trimY1 = 0;  // texels with any alpha; empty when x0 >= x1
     AlphaKind kind = kMixed;
+    bool powerOfTwo = false;  // its page's sides
 };
 
 struct ImageTextures {
@@ -81,31 +82,31 @@ struct Vertex {
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
 
-// The cell with a border of one texel copied from its edge, so filtering never reaches a
-// neighbour; fully transparent texels take the colour of their visible neighbours, so filtering at
-// an edge blends towards the edge's own colour instead of the mask colour or black. Also finds the
-// smallest rectangle holding every texel with any alpha, and what alpha values occur.
-void PrepareCell(const uint32_t* src, int w, int h, uint32_t* out, CellPlace& place) {
-    const int pw = w + 2;
+// Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
+// blends towards the edge's own colour instead of the mask colour or black. Done in place: only
+// clear texels change, and only visible ones are read. Also finds the smallest rectangle holding
+// every texel with any alpha, and which alpha values occur.
+void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
+    std::vector<int> first(size_t(h), -1), last(size_t(h), -1);
+    std::vector<uint8_t> clearRow(size_t(h), 0);
     int x0 = w, y0 = h, x1 = 0, y1 = 0;
     bool clear = false, partial = false;
     for (int y = 0; y < h; ++y) {
-        const uint32_t* row = src + size_t(y) * w;
-        std::copy(row, row + w, out + size_t(y + 1) * pw + 1);
-        int first = -1, last = -1;
+        const uint32_t* row = px + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
             const uint32_t a = row[x] >> 24;
             if (!a) {
-                clear = true;
+                clearRow[size_t(y)] = 1;
                 continue;
             }
             if (a != 255) partial = true;
-            if (first < 0) first = x;
-            last = x;
+            if (first[size_t(y)] < 0) first[size_t(y)] = x;
+            last[size_t(y)] = x;
         }
-        if (first < 0) continue;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, last + 1);
+        clear = clear || clearRow[size_t(y)];
+        if (first[size_t(y)] < 0) continue;
+        x0 = std::min(x0, first[size_t(y)]);
+        x1 = std::max(x1, last[size_t(y)] + 1);
         y0 = std::min(y0, y);
         y1 = y + 1;
     }
@@ -114,56 +115,83 @@ void PrepareCell(const uint32_t* src, int w, int h, uint32_t* out, CellPlace& pl
     place.trimX1 = x1;
     place.trimY1 = y1;
     place.kind = partial ? kMixed : clear ? kBinary : kOpaque;
-    if (clear && x0 < x1) {
-        // Sums of visible neighbours, three texels wide, for the rows above, at and below.
-        struct Sum {
-            uint32_t r, g, b, n;
-        };
-        std::vector<Sum> sums(size_t(w) * 3);
-        auto across = [&](int y) {
-            Sum* line = &sums[size_t((y + 3) % 3) * w];
-            const uint32_t* row = src + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                Sum sum{0, 0, 0, 0};
-                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
-                    const uint32_t p = row[nx];
-                    if (!(p >> 24)) continue;
-                    sum.r += (p >> 16) & 255;
-                    sum.g += (p >> 8) & 255;
-                    sum.b += p & 255;
-                    ++sum.n;
-                }
-                line[x] = sum;
+    if (!clear || x0 >= x1) return;
+    // Sums of visible neighbours three texels wide, for the rows above, at and below, each kept
+    // over the span where its row has visible texels.
+    struct Sum {
+        uint32_t r, g, b, n;
+    };
+    std::vector<Sum> sums(size_t(w) * 3, Sum{0, 0, 0, 0});
+    int spanLo[3] = {0, 0, 0}, spanHi[3] = {-1, -1, -1};
+    auto across = [&](int y) {
+        const int slot = y % 3;
+        Sum* line = &sums[size_t(slot) * w];
+        std::fill(line + spanLo[slot], line + spanHi[slot] + 1, Sum{0, 0, 0, 0});
+        spanLo[slot] = 0;
+        spanHi[slot] = -1;
+        if (first[size_t(y)] < 0) return;
+        const int lo = std::max(first[size_t(y)] - 1, 0), hi = std::min(last[size_t(y)] + 1, w - 1);
+        const uint32_t* row = px + size_t(y) * w;
+        for (int x = lo; x <= hi; ++x) {
+            Sum sum{0, 0, 0, 0};
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
+                const uint32_t p = row[nx];
+                if (!(p >> 24)) continue;
+                sum.r += (p >> 16) & 255;
+                sum.g += (p >> 8) & 255;
+                sum.b += p & 255;
+                ++sum.n;
             }
-        };
-        across(0);
-        if (h > 1) across(1);
-        for (int y = 0; y < h; ++y) {
-            if (y + 1 < h && y > 0) across(y + 1);
-            const uint32_t* row = src + size_t(y) * w;
-            uint32_t* dst = out + size_t(y + 1) * pw + 1;
-            for (int x = 0; x < w; ++x) {
-                if (row[x] >> 24) continue;
-                Sum total{0, 0, 0, 0};
-                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-                    const Sum& sum = sums[size_t((ny + 3) % 3) * w + x];
-                    total.r += sum.r;
-                    total.g += sum.g;
-                    total.b += sum.b;
-                    total.n += sum.n;
-                }
-                if (total.n)
-                    dst[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
+            line[x] = sum;
+        }
+        spanLo[slot] = lo;
+        spanHi[slot] = hi;
+    };
+    across(0);
+    if (h > 1) across(1);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0 && y + 1 < h) across(y + 1);
+        if (!clearRow[size_t(y)]) continue;
+        int lo = w, hi = -1;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+            if (first[size_t(ny)] < 0) continue;
+            lo = std::min(lo, first[size_t(ny)] - 1);
+            hi = std::max(hi, last[size_t(ny)] + 1);
+        }
+        lo = std::max(lo, 0);
+        hi = std::min(hi, w - 1);
+        uint32_t* row = px + size_t(y) * w;
+        for (int x = lo; x <= hi; ++x) {
+            if (row[x] >> 24) continue;
+            Sum total{0, 0, 0, 0};
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+                const Sum& sum = sums[size_t(ny % 3) * w + x];
+                total.r += sum.r;
+                total.g += sum.g;
+                total.b += sum.b;
+                total.n += sum.n;
             }
+            if (total.n) row[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
         }
     }
-    for (int y = 1; y <= h; ++y) {
-        uint32_t* row = out + size_t(y) * pw;
-        row[0] = row[1];
-        row[w + 1] = row[w];
+}
+
+// The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
+// from its edge, so filtering never reaches a neighbour.
+void UploadCell(const uint32_t* px, int w, int h, int x, int y) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1, y + 1, w, h, GL_BGRA, GL_UNSIGNED_BYTE, px);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    std::vector<uint32_t> line(size_t(std::max(w, h)) + 2);
+    for (int edge = 0; edge < 2; ++edge) {
+        const uint32_t* row = px + size_t(edge ? h - 1 : 0) * w;
+        line[0] = row[0];
+        std::copy(row, row + w, line.begin() + 1);
+        line[size_t(w) + 1] = row[w - 1];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + (edge ? h + 1 : 0), w + 2, 1, GL_BGRA, GL_UNSIGNED_BYTE, line.data());
+        for (int r = 0; r < h; ++r) line[size_t(r)] = px[size_t(r) * w + (edge ? w - 1 : 0)];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x + (edge ? w + 1 : 0), y + 1, 1, h, GL_BGRA, GL_UNSIGNED_BYTE, line.data());
     }
-    std::copy(out + pw, out + 2 * size_t(pw), out);
-    std::copy(out + size_t(h) * pw, out + size_t(h + 1) * pw, out + size_t(h + 1) * pw);
 }
 
 class GLRenderer;
@@ -180,10 +208,23 @@ bool PixelAligned(const gfx::Quad& q, double w, double h) {
 enum GLState : unsigned { kSolid, kTest, kBlend, kAdd, kMultiply };
 constexpr unsigned Bit(GLState s) { return 1u << s; }
 
+// Texture filters a quad may be sampled with. On a page whose sides are powers of two, a quad
+// whose texels land exactly on pixels is sampled at texel centres exactly, where linear filtering
+// gives the texel itself, as nearest does.
+enum : unsigned { kNearest = 1, kLinear = 2 };
+unsigned Filters(bool smooth, bool aligned, bool powerOfTwo);
+
 // Masked drawing tests alpha >= 0.5 and writes opaque; alpha blending with a texel alpha of 0 or 1
 // and a drawing alpha of 1 writes exactly the destination or the source, and so does the test.
 // Filtering mixes alpha at edges, except inside an image that is opaque all through.
 bool g_equivalentStates = true;
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+unsigned Filters(bool smooth, bool aligned, bool powerOfTwo) {
+    if (smooth) return kLinear;
+    return aligned && powerOfTwo && g_equivalentStates ? kNearest | kLinear : kNearest;
+}
 
 unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) {
     if (!g_equivalentStates) kind = kMixed, colour = 0;
@@ -199,6 +240,38 @@ unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) 
         default: return Bit(kMultiply);
     }
 }
+
+// Window pixels a quad may touch.
+struct Area {
+    float x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty
+    bool Meets(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+struct Batch {
+    GLuint texture = 0;
+    unsigned filters = 0;
+    unsigned states = 0;
+    std::vector<Vertex> vertices;
+    std::vector<Area> areas;
+    Area bounds;
+    void Add(const Area& a) {
+        // A pixel's centre on an edge may go to either side: areas grow by a pixel to be safe.
+        const Area grown{a.x0 - 1, a.y0 - 1, a.x1 + 1, a.y1 + 1};
+        areas.push_back(grown);
+        if (bounds.x0 > bounds.x1) {
+            bounds = grown;
+        } else {
+            bounds = {std::min(bounds.x0, grown.x0), std::min(bounds.y0, grown.y0), std::max(bounds.x1, grown.x1),
+                      std::max(bounds.y1, grown.y1)};
+        }
+    }
+    bool Covers(const Area& a) const {
+        if (!bounds.Meets(a)) return false;
+        for (const Area& b : areas)
+            if (b.Meets(a)) return true;
+        return false;
+    }
+};
 
 class GLRenderer final : public gfx::Renderer {
 public:
@@ -230,7 +303,7 @@ public:
         pageLimit_ = std::min(maxTextureSize_, 4096);
         sharedSize_ = std::min(maxTextureSize_, 1024);
 
-        vertices_.reserve(size_t(kMaxQuads) * 4);
+        for (Batch& batch : batches_) batch.vertices.reserve(size_t(kMaxQuads) * 4);
         indices_.reserve(size_t(kMaxQuads) * 6);
         for (int q = 0; q < kMaxQuads; ++q) {
             auto base = uint16_t(q * 4);
@@ -245,32 +318,40 @@ public:
         g_live = nullptr;
     }
 
+    // Both open batches, the earlier first.
     void Flush() {
-        if (vertices_.empty()) return;
-        ApplyState(GLState(__builtin_ctz(batchStates_)));
-        Bind(texture_);
-        GLint& filter = filterOf_[texture_];
-        if (filter != filter_) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_);
-            filter = filter_;
+        Draw(batches_[first_]);
+        Draw(batches_[1 - first_]);
+    }
+
+    void Draw(Batch& batch) {
+        if (batch.vertices.empty()) return;
+        ApplyState(GLState(__builtin_ctz(batch.states)));
+        Bind(batch.texture);
+        const GLint wanted = (batch.filters & kNearest) ? GL_NEAREST : GL_LINEAR;
+        GLint& filter = filterOf_[batch.texture];
+        if (filter != wanted) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
+            filter = wanted;
         }
-        const Vertex* v = vertices_.data();
+        const Vertex* v = batch.vertices.data();
         glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
         glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
-        auto quads = GLsizei(vertices_.size() / 4);
+        auto quads = GLsizei(batch.vertices.size() / 4);
         glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices_.data());
         ++frame_.batches;
         frame_.draws += int(quads);
-        vertices_.clear();
+        batch.vertices.clear();
+        batch.areas.clear();
+        batch.bounds = Area{};
     }
 
     void Release(GLuint id) {
         Flush();
         glDeleteTextures(1, &id);
         if (bound_ == id) bound_ = 0;
-        if (texture_ == id) texture_ = 0;
         filterOf_.erase(id);
     }
 
@@ -290,10 +371,11 @@ public:
         const CellPlace& place = textures->cells[size_t(cell)];
         const int w = image->width, h = image->height;
         const gfx::Quad full = gfx::CellQuad(*image, x, y, s.sx, s.sy);
-        const bool smooth = textures->filtered && !PixelAligned(full, w, h);
+        const bool aligned = PixelAligned(full, w, h), smooth = textures->filtered && !aligned;
+        const unsigned filters = Filters(smooth, aligned, place.powerOfTwo);
         const uint32_t colour = Colour(s);
         if (s.blend == BLEND_SOLID) {  // the one mode that shows clear texels
-            Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
+            Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), full);
             Push(full, place, colour);
             return;
         }
@@ -308,8 +390,9 @@ public:
         part.u1 = place.u0 + float(x1) * place.du;
         part.v0 = place.v0 + float(y0) * place.dv;
         part.v1 = place.v0 + float(y1) * place.dv;
-        Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
-        Push({full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky}, part, colour);
+        const gfx::Quad visible{full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky};
+        Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible);
+        Push(visible, part, colour);
     }
 
     // Unscaled copies over the whole window, one of them with its handle at (x, y).
@@ -319,9 +402,10 @@ public:
         const CellPlace& place = textures->cells[size_t(cell)];
         const double w = image->width, h = image->height;
         const double left = x - image->handleX, top = y - image->handleY;
-        const bool smooth = textures->filtered && !PixelAligned({left, top, left + w, top + h}, w, h);
+        const bool aligned = PixelAligned({left, top, left + w, top + h}, w, h), smooth = textures->filtered && !aligned;
         const uint32_t colour = Colour(s);
-        Begin(place.texture, smooth, AllowedStates(s.blend, colour, place.kind, smooth));
+        Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
+              {0, 0, double(width_), double(height_)});
         const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
         for (double ty = startY; ty < height_; ty += h)
             for (double tx = startX; tx < width_; tx += w) Push({tx, ty, tx + w, ty + h}, place, colour);
@@ -330,11 +414,12 @@ public:
     void Rect(double x, double y, double w, double h, const gfx::DrawState& s) override {
         const Page* page = WhitePage();
         const uint32_t colour = Colour(s);
-        Begin(page->id, false, AllowedStates(s.blend, colour, kOpaque, false));
+        const gfx::Quad quad{x, y, x + w * s.sx, y + h * s.sy};
+        Begin(page->id, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad);
         CellPlace white;
         white.u0 = white.u1 = page->whiteU;
         white.v0 = white.v1 = page->whiteV;
-        Push({x, y, x + w * s.sx, y + h * s.sy}, white, colour);
+        Push(quad, white, colour);
     }
 
     void Text(const TFontRef& font, const std::string& text, double x, double y, const gfx::DrawState& s) override {
@@ -349,17 +434,17 @@ public:
             if (glyph.width <= 0 || glyph.page < 0) return;
             const PageTexture& at = *places[size_t(glyph.page)];
             const Page& page = *at.page;
-            Begin(page.id, smooth, states);
             const double gx = pen + glyph.left, gy = font->ascender - glyph.top;
+            const gfx::Quad quad{left + gx * s.sx, top + gy * s.sy, left + (gx + glyph.width) * s.sx,
+                                 top + (gy + glyph.height) * s.sy};
+            Begin(page.id, Filters(smooth, true, IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h)), states, quad);
             const float tu = 1.0f / float(page.w), tv = 1.0f / float(page.h);
             CellPlace place;
             place.u0 = float(at.x + glyph.px) * tu;
             place.v0 = float(at.y + glyph.py) * tv;
             place.u1 = float(at.x + glyph.px + glyph.width) * tu;
             place.v1 = float(at.y + glyph.py + glyph.height) * tv;
-            Push({left + gx * s.sx, top + gy * s.sy, left + (gx + glyph.width) * s.sx,
-                  top + (gy + glyph.height) * s.sy},
-                 place, colour);
+            Push(quad, place, colour);
         });
     }
 
@@ -396,26 +481,79 @@ private:
         return uint32_t(s.r) | (uint32_t(s.g) << 8) | (uint32_t(s.b) << 16) | (a << 24);
     }
 
-    // Joins the open batch when the texture and filter match and some GL state suits every quad.
-    void Begin(GLuint texture, bool smooth, unsigned states) {
-        GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-        if (vertices_.empty() || texture != texture_ || filter != filter_ || !(states & batchStates_) ||
-            vertices_.size() >= size_t(kMaxQuads) * 4) {
-            Flush();
-            texture_ = texture;
-            filter_ = filter;
-            batchStates_ = states;
-            return;
+    // Two batches stay open, drawn in the order they were opened. A draw joins the later one when
+    // the texture and filter match and some GL state suits every quad; else the earlier one, when
+    // it also suits and covers no pixel of the later one's quads, so that no pixel sees its draws
+    // in another order; else the earlier batch is drawn and a new one opened after the later.
+    void Begin(GLuint texture, unsigned filters, unsigned states, const gfx::Quad& quad) {
+        const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
+                        float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
+        Batch& early = batches_[first_];
+        Batch& late = batches_[1 - first_];
+        auto suits = [&](const Batch& b) {
+            return !b.vertices.empty() && b.texture == texture && (b.filters & filters) && (b.states & states);
+        };
+        if (!g_equivalentStates) {  // the reference: one batch at a time, in the order of the draws
+            if (suits(early)) {
+                Join(early, filters, states, area);
+            } else {
+                Flush();
+                Open(early, texture, filters, states, area);
+            }
+        } else if (late.vertices.empty()) {
+            // A quad that must be filtered opens a batch of its own rather than filter the open one.
+            if (suits(early) && !((early.filters & kNearest) && !(filters & kNearest))) {
+                Join(early, filters, states, area);
+            } else if (early.vertices.empty()) {
+                Open(early, texture, filters, states, area);
+            } else {
+                Open(late, texture, filters, states, area);
+            }
+        } else if ((filters & kNearest) && (early.filters & kNearest) && suits(early) && !late.Covers(area)) {
+            Join(early, filters, states, area);  // stays sampled nearest
+        } else if (suits(late)) {
+            Join(late, filters, states, area);
+        } else if (suits(early) && !late.Covers(area)) {
+            Join(early, filters, states, area);
+        } else {
+            Draw(early);
+            first_ = 1 - first_;
+            Open(batches_[1 - first_], texture, filters, states, area);
         }
-        batchStates_ &= states;
+    }
+
+    void Join(Batch& batch, unsigned filters, unsigned states, const Area& area) {
+        batch.filters &= filters;
+        batch.states &= states;
+        batch.Add(area);
+        target_ = &batch;
+    }
+
+    void Open(Batch& batch, GLuint texture, unsigned filters, unsigned states, const Area& area) {
+        batch.texture = texture;
+        batch.filters = filters;
+        batch.states = states;
+        batch.Add(area);
+        target_ = &batch;
     }
 
     void Push(const gfx::Quad& q, const CellPlace& p, uint32_t colour) {
+        if (target_->vertices.size() >= size_t(kMaxQuads) * 4) {
+            // Full: everything open is drawn and the batch goes on alone.
+            Batch& full = *target_;
+            const GLuint texture = full.texture;
+            const unsigned filters = full.filters;
+            const unsigned states = full.states;
+            const Area bounds = full.bounds;
+            Flush();
+            Open(batches_[first_], texture, filters, states, bounds);
+        }
         auto x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
-        vertices_.push_back({x0, y0, p.u0, p.v0, colour});
-        vertices_.push_back({x1, y0, p.u1, p.v0, colour});
-        vertices_.push_back({x1, y1, p.u1, p.v1, colour});
-        vertices_.push_back({x0, y1, p.u0, p.v1, colour});
+        std::vector<Vertex>& v = target_->vertices;
+        v.push_back({x0, y0, p.u0, p.v0, colour});
+        v.push_back({x1, y0, p.u1, p.v0, colour});
+        v.push_back({x1, y1, p.u1, p.v1, colour});
+        v.push_back({x0, y1, p.u0, p.v1, colour});
     }
 
     std::shared_ptr<Page> NewPage(int w, int h) {
@@ -464,9 +602,10 @@ private:
             int x = 0, y = 0;
             whitePage_ = SharedBlock(0, 0, x, y);
         }
-        if (texture_ != whitePage_->id) {
+        const GLuint open = batches_[1 - first_].vertices.empty() ? batches_[first_].texture : batches_[1 - first_].texture;
+        if (open != whitePage_->id) {
             for (const std::weak_ptr<Page>& weak : shared_)
-                if (auto page = weak.lock(); page && page->id == texture_) return page.get();
+                if (auto page = weak.lock(); page && page->id == open) return page.get();
         }
         return whitePage_.get();
     }
@@ -512,7 +651,8 @@ private:
         return made.get();
     }
 
-    void Upload(const TImage& image, ImageTextures& out) {
+    // The pixels are changed where they are clear (see PrepareCell) and dropped afterwards.
+    void Upload(TImage& image, ImageTextures& out) {
         const int w = image.width, h = image.height;
         if (w <= 0 || h <= 0 || image.pixels.size() < size_t(image.cells) * w * h) return;  // a malformed hand-made image
         // One texel of border around each cell, copied from its edge, keeps neighbours from bleeding.
@@ -523,11 +663,11 @@ private:
         }
         out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
         out.cells.resize(size_t(image.cells));
-        std::vector<uint32_t> bordered(size_t(pw) * ph);
         auto place = [&](int cell, const Page& page, int x, int y) {
-            PrepareCell(&image.pixels[size_t(cell) * w * h], w, h, bordered.data(), out.cells[size_t(cell)]);
+            uint32_t* px = &image.pixels[size_t(cell) * w * h];
+            PrepareCell(px, w, h, out.cells[size_t(cell)]);
             Bind(page.id);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, pw, ph, GL_BGRA, GL_UNSIGNED_BYTE, bordered.data());
+            UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];
             at.texture = page.id;
             at.x = x + 1;
@@ -538,6 +678,7 @@ private:
             at.v1 = float(y + 1 + h) / float(page.h);
             at.du = 1.0f / float(page.w);
             at.dv = 1.0f / float(page.h);
+            at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h);
         };
         // Small images go whole into a shared page, their cells side by side.
         const int room = sharedSize_ - kWhite;
@@ -628,12 +769,11 @@ private:
     std::vector<std::weak_ptr<TImage>> uploaded_;
     bool keepImages_ = false;
     GLuint bound_ = 0;
-    GLuint texture_ = 0;
-    GLint filter_ = GL_NEAREST;
-    unsigned batchStates_ = Bit(kTest);
+    Batch batches_[2];
+    int first_ = 0;          // the batch drawn first
+    Batch* target_ = &batches_[0];  // where Push puts quads
     std::unordered_map<GLuint, GLint> filterOf_;
     int glState_ = -1;
-    std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
     RenderStats frame_, shown_;
 };

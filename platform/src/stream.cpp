@@ -47,11 +47,6 @@ static std::string WriteTarget(const std::string& path) {
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Temporary files this process has open for writing, which no clean-up may touch.
 std::mutex g_tempMutex;
 std::set<std::string> g_openTemps;
@@ -59,9 +54,11 @@ std::set<std::string> g_openTemps;
 // Removes "<target>.tmp<pid>-<n>" files whose writer is gone: a save killed before its rename.
 // A writer that still runs, or a process id we may not signal, keeps its file.
 void RemoveStaleTemps(const std::string& target) {
-    const std::string dirPath = DirectoryOf(target);
-    const std::string prefix = BaseName(target) + ".tmp";
-    DIR* dir = ::opendir(dirPath.c_str());
+    // Paths spelled as the temporary files' own names are, so this process's open ones are known.
+    const size_t slash = target.rfind('/');
+    const std::string dirPrefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string prefix = target.substr(dirPrefix.size()) + ".tmp";
+    DIR* dir = ::opendir(dirPrefix.empty() ? "." : dirPrefix.c_str());
     if (!dir) return;
     const pid_t self = ::getpid();
     std::vector<std::string> stale;
@@ -76,7 +73,7 @@ void RemoveStaleTemps(const std::string& target) {
         char* last = nullptr;
         (void)std::strtoul(dash + 1, &last, 10);
         if (last == dash + 1 || *last != 0) continue;
-        const std::string full = (dirPath == "/" ? "" : dirPath) + "/" + name;
+        const std::string full = dirPrefix + name;
         if (pid == self) {
             std::lock_guard<std::mutex> lock(g_tempMutex);
             if (!g_openTemps.count(full)) stale.push_back(full);

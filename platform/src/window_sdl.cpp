@@ -1,11 +1,13 @@
 // The SDL window with its OpenGL 2.1 context, and window events into the input state.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
 #include <link.h>
 #endif
 
@@ -94,6 +96,59 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// A window destroyed from outside makes the next drawing request fail with an X error, whose
+// default handler ends the program at once with code 1: no exit handler runs, nothing is saved.
+// While our window is open, any X error counts as a close request instead. The X library is the
+// one SDL loaded; its functions are looked up there, so nothing links to it.
+#if defined(SDL_VIDEO_DRIVER_X11)
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+using XSyncFn = int (*)(Display*, Bool);
+Display* g_xDisplay = nullptr;
+XSyncFn g_xSync = nullptr;
+bool g_xErrorSeen = false;
+
+int OnXError(Display*, XErrorEvent* error) {
+    if (!g_xErrorSeen)
+        std::fprintf(stderr, "graphics: the window is lost (X error %d on request %d); closing\n",
+                     int(error->error_code), int(error->request_code));
+    g_xErrorSeen = true;
+    platform_internal::InputTerminate();
+    return 0;
+}
+
+// Set as soon as video starts: the window may be lost while it is still being set up.
+void CatchXErrors() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
+    g_xSync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"));
+    dlclose(x11);  // SDL still holds it
+    if (!setHandler) return;
+    g_xErrorSeen = false;
+    setHandler(OnXError);
+}
+
+void KeepXDisplay() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(g_window, &info) && info.subsystem == SDL_SYSWM_X11) g_xDisplay = info.info.x11.display;
+}
+
+// Errors of the last requests on a lost window reach our handler before SDL closes the display
+// and puts the default handler back.
+void DrainXErrors() {
+    if (g_xDisplay && g_xSync) g_xSync(g_xDisplay, False);
+    g_xDisplay = nullptr;
+}
+#else
+void CatchXErrors() {}
+void KeepXDisplay() {}
+void DrainXErrors() {}
+#endif
+
 // The GL driver keeps allocations in its own globals; once SDL unloads it, the leak checker no
 // longer sees those roots and reports them, from a library it cannot even name. Sanitizer builds
 // keep every library loaded so far in memory.
@@ -122,6 +177,7 @@ bool gfx::WindowOpen(int width, int height) {
         return false;
     }
     g_videoStarted = true;
+    CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -130,6 +186,7 @@ bool gfx::WindowOpen(int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_OPENGL);
+    if (g_window) KeepXDisplay();
     if (g_window) g_context = SDL_GL_CreateContext(g_window);
     if (!g_context) {
         std::fprintf(stderr, "graphics: cannot open a %dx%d OpenGL window: %s\n", width, height, SDL_GetError());
@@ -154,6 +211,7 @@ void gfx::WindowClose() {
     if (g_videoStarted) KeepLibrariesLoaded();
     if (g_context) SDL_GL_DeleteContext(g_context);
     if (g_window) SDL_DestroyWindow(g_window);
+    DrainXErrors();
     g_context = nullptr;
     g_window = nullptr;
     if (g_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);

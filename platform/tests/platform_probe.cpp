@@ -8,6 +8,7 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -22,12 +23,34 @@ void SoundProbe() {
     std::printf("finished=%d\n", channel.expired() ? 1 : 0);
 }
 
+// Draws frames until the window is asked to close, then leaves the normal way.
+void WindowProbe() {
+    SetAppTitle("platform probe window");
+    OpenGraphics(320, 200);
+    AddExitHandler([] { std::printf("handler ran\n"); });
+    std::printf("open\n");
+    std::fflush(stdout);
+    const int64_t start = ElapsedMilliseconds();
+    while (!TerminateRequested()) {
+        if (ElapsedMilliseconds() - start > 60000) {
+            std::printf("never asked to close\n");
+            std::exit(3);
+        }
+        Cls();
+        Flip(0);
+        SleepMilliseconds(10);
+    }
+    std::printf("close requested\n");
+}
+
 }  // namespace
 
 void GameMain() {
     std::string mode = GetEnvVar("PROBE_MODE");
     if (mode == "sound") {
         SoundProbe();
+    } else if (mode == "window") {
+        WindowProbe();
     } else {
         char cwd[PATH_MAX];
         std::printf("cwd=%s\n", ::getcwd(cwd, sizeof cwd) ? cwd : "?");

@@ -246,10 +246,13 @@ TEST_F(StreamTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
     Put("other.sav.tmp" + std::to_string(writer) + "-0", "another file's");
     EXPECT_EQ(Files(), (std::vector<std::string>{"autosave.sav", temp, "other.sav.tmp" + std::to_string(writer) + "-0"}));
 
-    // The writer still runs: its file stays, and so does this process's own open one.
-    auto mine = OpenStreamForWriting(Path("autosave.sav"));
+    // The writer still runs: its file stays, and so does this process's own open one, also when
+    // the target is named relative to the current directory.
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    auto mine = OpenStreamForWriting("autosave.sav");
     ASSERT_TRUE(mine);
-    auto second = OpenStreamForWriting(Path("autosave.sav"));
+    auto second = OpenStreamForWriting("autosave.sav");
     ASSERT_TRUE(second);
     EXPECT_EQ(Files().size(), 5u);
     second->WriteLine("second");
@@ -265,6 +268,8 @@ TEST_F(StreamTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
     ASSERT_TRUE(next);
     next->WriteLine("next");
     EXPECT_EQ(next->Close(), 1);
+    EXPECT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
     EXPECT_EQ(Files(), (std::vector<std::string>{"autosave.sav", "other.sav.tmp" + std::to_string(writer) + "-0"}));
     EXPECT_EQ(Bytes("autosave.sav"), "next\r\n");
     for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);

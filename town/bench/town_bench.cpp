@@ -11,6 +11,7 @@
 
 #include "platform/graphics.h"
 #include "platform/list.h"
+#include "platform/render_stats.h"
 #include "resources.h"
 #include "scenario.h"
 #include "tile_map.h"
@@ -18,12 +19,14 @@
 // The replaced operators pair malloc with free themselves.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Every allocation of the process is counted, so a case can report allocations per call.
+// Allocations made inside the measured calls are counted, so a case can report them per call.
 namespace {
 size_t g_allocs = 0;
+bool g_counting = false;
 }
+
 void* operator new(size_t n) {
-    ++g_allocs;
+    if (g_counting) ++g_allocs;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -54,8 +57,13 @@ void updateCase(benchmark::State& state, const bench::Shape& shape) {
     }
     state.counters["workers"] = bench::countWorkers();
     const size_t before = g_allocs;
-    for (auto _ : state) gameManager->update(1.0 / 60);
+    for (auto _ : state) {
+        g_counting = true;
+        gameManager->update(1.0 / 60);
+        g_counting = false;
+    }
     reportAllocs(state, before);
+    state.counters["offers"] = gameManager->player->jobs->Count();
 }
 
 void BM_UpdateLateGame(benchmark::State& state) { updateCase(state, bench::kLate); }
@@ -100,7 +108,11 @@ void pathCase(benchmark::State& state, const THouseRef& house, int tx, int ty, b
     TTileRef target = gameManager->tilemap->data[tx][ty];
     if (bool(TTileMap::AStar(house, target)) != found) state.SkipWithError("unexpected search result");
     const size_t before = g_allocs;
-    for (auto _ : state) benchmark::DoNotOptimize(TTileMap::AStar(house, target));
+    for (auto _ : state) {
+        g_counting = true;
+        benchmark::DoNotOptimize(TTileMap::AStar(house, target));
+        g_counting = false;
+    }
     reportAllocs(state, before);
 }
 
@@ -166,11 +178,16 @@ void BM_DrawLateGame(benchmark::State& state) {
     gameManager->scrollUpdate(0);
     const size_t before = g_allocs;
     for (auto _ : state) {
+        g_counting = true;
         Cls();
         gameManager->draw();
         Flip(0);
+        g_counting = false;
     }
     reportAllocs(state, before);
+    const RenderStats stats = LastFrameRenderStats();
+    state.counters["draws"] = stats.draws;
+    state.counters["batches"] = stats.batches;
 }
 
 #define TOWN_BENCH(fn) BENCHMARK(fn)->MinTime(kMinTime)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)

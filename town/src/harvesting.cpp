@@ -9,9 +9,9 @@
 namespace {
 
 template <class Field>
-int anyTaken(const std::vector<std::shared_ptr<Field>>& jobs, const std::shared_ptr<Field>& target) {
+int anyTaken(const std::vector<std::shared_ptr<Field>>& jobs, const Field* target) {
     for (const auto& j : jobs)
-        if (j && j == target) return 1;
+        if (j && j.get() == target) return 1;
     return 0;
 }
 
@@ -25,14 +25,17 @@ std::shared_ptr<Field> fullestInSquare(const THouse& house, const std::vector<st
     std::shared_ptr<Field> best;
     int bestAmount = 0;
     const int r = house.areaRange;
-    for (int x = DoubleToInt(house.coords->x - r); x <= DoubleToInt(house.coords->x + r); ++x)
-        for (int y = DoubleToInt(house.coords->y - r); y <= DoubleToInt(house.coords->y + r); ++y) {
+    const int x0 = DoubleToInt(house.coords->x - r), x1 = DoubleToInt(house.coords->x + r);
+    const int y0 = DoubleToInt(house.coords->y - r), y1 = DoubleToInt(house.coords->y + r);
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) {
             if (!TTileMap::onTileMap(*map.dimension, x, y)) continue;
-            auto field = std::dynamic_pointer_cast<Field>(map.data[x][y]->structure);
+            const TStructureRef& structure = map.data[x][y]->structure;
+            Field* field = ObjectAs<Field>(structure.get());
             if (!field || !accept(*field)) continue;
             if (field->amount < 1.0 || !(field->amount > bestAmount)) continue;
             if (anyTaken(taken, field)) continue;
-            best = field;
+            best = std::shared_ptr<Field>(structure, field);
             bestAmount = DoubleToInt(field->amount);
         }
     return best;
@@ -103,7 +106,7 @@ int TFruitPicker::newJob(const TWorkerRef& worker, int index) {
     return 0;
 }
 
-int TFruitPicker::jobTaken(const std::shared_ptr<TFruit>& target) const { return anyTaken(currentJobs, target); }
+int TFruitPicker::jobTaken(const std::shared_ptr<TFruit>& target) const { return anyTaken(currentJobs, target.get()); }
 
 // ---- farm --------------------------------------------------------------------------------
 
@@ -128,4 +131,4 @@ int TFarm::newJob(const TWorkerRef& worker, int index) {
     return 0;
 }
 
-int TFarm::jobTaken(const std::shared_ptr<TCrop>& target) const { return anyTaken(currentJobs, target); }
+int TFarm::jobTaken(const std::shared_ptr<TCrop>& target) const { return anyTaken(currentJobs, target.get()); }

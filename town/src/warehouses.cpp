@@ -25,28 +25,39 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
+    // Sending carriers out changes no building, so the capacity summed for one holds for all. A
+    // carrier that found no offer changed nothing either: the next would find none as well.
+    int capacity = -1;
     for (int k = 0; k < int(workers.size()); ++k)
-        if (workers[k] && workers[k]->isIdle()) newJob(workers[k], k);
+        if (workers[k] && workers[k]->isIdle() && !newJobWithCapacity(workers[k], capacity)) break;
     return 0;
 }
 
 int TWarehouse::newJob(const TWorkerRef& worker, int) {
+    int capacity = -1;
+    newJobWithCapacity(worker, capacity);
+    return 0;
+}
+
+int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
-    // The cheap tests first; the path search only for offers that pass them.
+    // The cheap tests first; the path search only for offers that pass them. The capacity is
+    // summed when first needed.
     for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
         if (offer->lifetime > 9.0) continue;  // standing for at least a second
         const THouseRef& source = offer->structure;
         if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) continue;
-        if (owner->storage[offer->id] >= owner->getMaxCapacity()) continue;
+        if (capacity < 0) capacity = owner->getMaxCapacity();
+        if (owner->storage[offer->id] >= capacity) continue;
         TListRef path = TTileMap::AStar(me, source->tile.lock());
         if (!path) continue;
         TControlRef player = gameManager->player;
         queueFetchTrip(worker, *this, path, offer->id, goodsOf(source), source, storageOf(player), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        return 0;
+        return 1;
     }
     return 0;
 }

@@ -13,6 +13,11 @@ public:
     int newJob(const TWorkerRef& worker, int index);
     int saveToFile(TStream& s) override;
     int loadFromFile(TStream& s) override;
+
+private:
+    // newJob, 1 when the carrier was sent; `capacity` is the faction's capacity once summed in a
+    // pass over the carriers, else -1.
+    int newJobWithCapacity(const TWorkerRef& worker, int& capacity);
 };
 
 class TVendor : public THouse {

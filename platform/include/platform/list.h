@@ -47,6 +47,10 @@ public:
     explicit TListEnum(const TList* list) : list_(list) {}
     bool HasNext();
     TObjectRef NextObject();
+    // NextObject without handing out a reference: steps onto the next element, false at the
+    // end; the object is then Current() until the next step.
+    bool Step();
+    const TObjectRef& Current() const;
 
 private:
     TLinkRef Peek();
@@ -96,7 +100,7 @@ public:
 
     private:
         void Advance() {
-            if (!done_ && e_.HasNext()) cur_ = e_.NextObject();
+            if (!done_ && e_.Step()) cur_ = e_.Current();
             else { done_ = true; cur_.reset(); }
         }
         TListEnum e_;
@@ -124,21 +128,25 @@ public:
     explicit TypedRange(const TList& list) : list_(list) {}
     class Iterator {
     public:
-        Iterator(const TList* l) : it_(l), end_(nullptr) { Skip(); }
+        Iterator(const TList* l) : e_(l), done_(l == nullptr) { Skip(); }
         const std::shared_ptr<T>& operator*() const { return cur_; }
-        Iterator& operator++() { ++it_; Skip(); return *this; }
-        bool operator!=(const Iterator& o) const { return (it_ != end_) != (o.it_ != o.end_); }
+        Iterator& operator++() { Skip(); return *this; }
+        bool operator!=(const Iterator& o) const { return done_ != o.done_; }
 
     private:
         void Skip() {
-            while (it_ != end_) {
-                cur_ = std::dynamic_pointer_cast<T>(*it_);
-                if (cur_) return;
-                ++it_;
+            while (!done_ && e_.Step()) {
+                const TObjectRef& value = e_.Current();
+                if (T* p = ObjectAs<T>(value.get())) {
+                    cur_ = std::shared_ptr<T>(value, p);
+                    return;
+                }
             }
+            done_ = true;
             cur_.reset();
         }
-        TList::Iterator it_, end_;
+        TListEnum e_;
+        bool done_;
         std::shared_ptr<T> cur_;
     };
     Iterator begin() const { return Iterator(&list_); }

@@ -331,7 +331,8 @@ TEST_F(GLDraw, TrimmedSpritesDrawLikeWholeCells) {
 }
 
 // Images whose alpha is all opaque, or only 0 and 1, are drawn in cheaper GL states where the result
-// cannot differ; the frame must be the same to the bit as with each blend mode's own state.
+// cannot differ, and draws that touch no common pixel may share a batch out of order; the frame must
+// be the same to the bit as with each blend mode's own state and every draw in order.
 TEST_F(GLDraw, CheaperStatesForOpaqueAndBinaryAlphaGiveTheSamePixels) {
     std::vector<uint32_t> binary(64), opaque(30), soft(64);
     for (size_t i = 0; i < 64; ++i) {
@@ -374,6 +375,21 @@ TEST_F(GLDraw, CheaperStatesForOpaqueAndBinaryAlphaGiveTheSamePixels) {
         }
         SetDrawScale(1, 1);
         SetAlpha(1);
+        SetBlend(BLEND_MASKED);
+        for (int k = 0; k < 24; ++k) {  // on and between pixels in turn, some on top of others
+            DrawImageFrame(bin, 180 + (k % 6) * 5 + (k % 2) * 0.5, 200 + (k / 6) * 9 + (k % 3) * 0.25, 0);
+            DrawImageFrame(opq, 150 + (k % 4) * 20 + (k % 2) * 0.5, 250 - (k / 4) * 7, 0);
+        }
+        // Whole-pixel draws batched with a filtered one are sampled linearly at texel centres.
+        DrawImageFrame(bin, 240.5, 100.25, 0);
+        for (int k = 0; k < 160; ++k) {
+            SetBlend(k % 3 ? BLEND_MASKED : BLEND_ALPHA);
+            SetDrawScale(k % 4 ? 1 : -1, k % 5 ? 1 : -1);
+            DrawImageFrame(k % 2 ? bin : opq, (k * 37) % 230, 100 + (k * 13) % 40, 0);
+        }
+        SetDrawScale(1, 1);
+        SetBlend(BLEND_ALPHA);
+        DrawString("Whole pixels", 3, 140);
         for (int k = 0; k < 3; ++k) {  // masked sprites and alpha text in turn can share a batch
             SetBlend(BLEND_MASKED);
             DrawImageFrame(bin, 10 + 40 * k, 240, 0);
