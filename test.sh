@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in the normal build and in the sanitizer build.
+# Builds and runs every test, in the normal build and in the sanitizer build, then the fuzz targets briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -13,3 +13,8 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# Each fuzz target for a short while, all at once (scripts/fuzz.sh runs them longer).
+echo "=== fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

@@ -34,8 +34,7 @@ flags_for() {
   case "$1" in
     town_save_fuzz) echo "-max_len=200000 -timeout=30 -malloc_limit_mb=256" ;;
     highscore_fuzz|options_fuzz) echo "-max_len=4096 -timeout=10 -malloc_limit_mb=64" ;;
-    png_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=512" ;;
-    ogg_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=512" ;;
+    png_fuzz|ogg_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=64" ;;
     font_fuzz) echo "-max_len=1000000 -timeout=20 -malloc_limit_mb=256" ;;
     *) echo "unknown fuzz target $1" >&2; return 1 ;;
   esac

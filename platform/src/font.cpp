@@ -84,7 +84,8 @@ const gfx::Glyph& TFont::GlyphFor(char32_t codepoint) {
     glyph.top = slot->bitmap_top;
     glyph.width = int(bitmap.width);
     glyph.height = int(bitmap.rows);
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    // A damaged bitmap face can give a glyph its box but no pixels: it draws nothing and keeps its advance.
+    if (!bitmap.buffer || (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)) {
         glyph.width = glyph.height = 0;
         return glyph;
     }

@@ -58,6 +58,10 @@ bool TListEnum::HasNext() {
     return Peek() != nullptr;
 }
 
+const TLink* TList::FirstLinkRaw() const {
+    return head_->next_.get();
+}
+
 bool TListEnum::Step() {
     if (list_ && started_ && current_ && current_->list_) {
         // Standing on a live link: the next one is its successor.

@@ -1,6 +1,10 @@
 // Fonts: the built-in font, loading and falling back, and measuring as drawing advances.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -83,6 +87,27 @@ TEST_F(FontTest, WidthIsTheSumOfTheDrawnAdvances) {
         EXPECT_EQ(MeasureTextWidth(text), sum);
     }
     EXPECT_EQ(MeasureTextWidth(""), 0);
+}
+
+// A bitmap face whose glyph has a box but no bitmap rows: the face loads, the glyph keeps its advance
+// and draws no pixels.
+TEST_F(FontTest, AGlyphWithoutPixelsKeepsItsAdvance) {
+    char path[] = "/tmp/font_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "STARTFONT 2.1\nFONT -x-y-medium-r-normal--11-110-72-72-c-80-iso8859-1\nSIZE 11 72 72\n"
+                           "FONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR W\nENCODING 87\nSWIDTH 1000 0\n"
+                           "DWIDTH 8 0\nBBX 8 8 0 0\nENDCHAR\nENDFONT\n";
+    TFontRef font = LoadFontFile(path, 11, FONT_SMOOTH);
+    unlink(path);
+    ASSERT_NE(font, nullptr);
+    const gfx::Glyph& glyph = font->GlyphFor(U'W');
+    EXPECT_EQ(glyph.advance, 8);
+    EXPECT_EQ(glyph.width * glyph.height, 0);
+    SelectFont(font);
+    EXPECT_EQ(MeasureTextWidth("WW"), 16);
+    SelectFont(nullptr);
 }
 
 }  // namespace

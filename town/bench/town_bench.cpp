@@ -11,6 +11,7 @@
 
 #include "platform/graphics.h"
 #include "platform/list.h"
+#include "platform/render_stats.h"
 #include "resources.h"
 #include "scenario.h"
 #include "tile_map.h"
@@ -62,6 +63,7 @@ void updateCase(benchmark::State& state, const bench::Shape& shape) {
         g_counting = false;
     }
     reportAllocs(state, before);
+    state.counters["offers"] = gameManager->player->jobs->Count();
 }
 
 void BM_UpdateLateGame(benchmark::State& state) { updateCase(state, bench::kLate); }
@@ -183,6 +185,9 @@ void BM_DrawLateGame(benchmark::State& state) {
         g_counting = false;
     }
     reportAllocs(state, before);
+    const RenderStats stats = LastFrameRenderStats();
+    state.counters["draws"] = stats.draws;
+    state.counters["batches"] = stats.batches;
 }
 
 #define TOWN_BENCH(fn) BENCHMARK(fn)->MinTime(kMinTime)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)

@@ -33,18 +33,20 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
-    // The player's update has sorted the list by offer value this frame.
-    for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
-        if (offer->id != goodsId) continue;
-        const THouseRef& source = offer->structure;
-        if (!source) continue;
+    // The player's update has sorted the list by offer value this frame. Nothing changes the list
+    // before an offer is taken, which ends the walk.
+    VisitUntil<TJob>(*owner->jobs, [&](TJob& job, const TObjectRef& value) {
+        if (job.id != goodsId) return false;
+        const THouseRef& source = job.structure;
+        if (!source) return false;
         TListRef path = TTileMap::AStar(me, source->tile.lock());
-        if (!path) continue;
+        if (!path) return false;
+        const TJobRef offer(value, &job);
         queueFetchTrip(worker, *this, path, goodsId, goodsOf(source), source, goodsOf(me), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        break;
-    }
+        return true;
+    });
     // Does nothing when an offer was taken or the storage holds none of the good.
     takeFromWareHouse(worker, goodsId);
     return 0;

@@ -28,7 +28,7 @@ int TJob::finished() {
 }
 
 int TJob::compareFunction(const TObjectRef& a, const TObjectRef& b) {
-    auto ja = std::dynamic_pointer_cast<TJob>(a), jb = std::dynamic_pointer_cast<TJob>(b);
+    const TJob *ja = ObjectAs<TJob>(a.get()), *jb = ObjectAs<TJob>(b.get());
     if (!ja || !jb) return 0;
     return ja->getValue() >= jb->getValue() ? 1 : -1;
 }

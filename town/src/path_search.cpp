@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 #include "buildings.h"
@@ -229,16 +228,14 @@ TListRef TTileMap::AStar(const std::shared_ptr<THouse>& house, const TTileRef& t
             const int slot = nx * H + ny;
             Slot& s = S.slots[slot];
             if (s.stamp != stamp) {
-                // First sight of the tile in this search: whether the walk may step there. Both
-                // classes are final, so comparing the exact type is the class test.
+                // First sight of the tile in this search: whether the walk may step there.
                 s = Slot();
                 s.stamp = stamp;
                 if (AbsDouble(hx - nx) <= range && AbsDouble(hy - ny) <= range) {
                     const TTileRef& t = map.data[nx][ny];
-                    const TStructure* st = t->structure.get();
-                    const std::type_info* type = st ? &typeid(*st) : nullptr;
-                    const bool townHouse = type && *type == typeid(TTownHouse);
-                    s.step = townHouse ? 5 : ((type && *type == typeid(TStreet)) || t == target) ? 1 : 0;
+                    TStructure* st = t->structure.get();
+                    const bool townHouse = ObjectAs<TTownHouse>(st) != nullptr;
+                    s.step = townHouse ? 5 : (ObjectAs<TStreet>(st) || t == target) ? 1 : 0;
                 }
             }
             if (s.step == 0 || s.closed) continue;

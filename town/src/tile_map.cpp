@@ -29,10 +29,6 @@ int TTileMap::onTileMap(const Point& dimension, int x, int y) {
     return x >= 0 && x < dimension.x && y >= 0 && y < dimension.y;
 }
 
-int TTileMap::inRangeSup(const Point& a, const Point& b, int r) {
-    return AbsDouble(a.x - b.x) <= r && AbsDouble(a.y - b.y) <= r;
-}
-
 int TTileMap::inRange(const Point& a, const Point& b, int r) {
     double theta = ArcTan2Degrees(b.y - a.y, b.x - a.x);
     Point edge;

@@ -1,6 +1,7 @@
 #pragma once
 // The isometric grid: tiles, the projection between tile coordinates and world pixels, the range
 // tests, and the ground pass that paints terrain, streets and crop fields under everything else.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,9 @@ public:
 
     static PointRef getPos(int x, int y);
     static int inRange(const Point& a, const Point& b, int r);
-    static int inRangeSup(const Point& a, const Point& b, int r);
+    static int inRangeSup(const Point& a, const Point& b, int r) {
+        return std::fabs(a.x - b.x) <= r && std::fabs(a.y - b.y) <= r;
+    }
     static int getCoords(const PointRef& target, int px, int py);
     static int onTileMap(const Point& dimension, int x, int y);
     static PointRef getCoordsDouble2(int px, int py);

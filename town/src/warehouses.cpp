@@ -25,16 +25,18 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
-    // Sending carriers out changes no building, so the capacity summed for one holds for all.
+    // Sending carriers out changes no building, so the capacity summed for one holds for all. A
+    // carrier that found no offer changed nothing either: the next would find none as well.
     int capacity = -1;
     for (int k = 0; k < int(workers.size()); ++k)
-        if (workers[k] && workers[k]->isIdle()) newJobWithCapacity(workers[k], capacity);
+        if (workers[k] && workers[k]->isIdle() && !newJobWithCapacity(workers[k], capacity)) break;
     return 0;
 }
 
 int TWarehouse::newJob(const TWorkerRef& worker, int) {
     int capacity = -1;
-    return newJobWithCapacity(worker, capacity);
+    newJobWithCapacity(worker, capacity);
+    return 0;
 }
 
 int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
@@ -43,21 +45,22 @@ int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
     THouseRef me = self();
     // The cheap tests first; the path search only for offers that pass them. The capacity is
     // summed when first needed.
-    for (const TJobRef& offer : Each<TJob>(*owner->jobs)) {
-        if (offer->lifetime > 9.0) continue;  // standing for at least a second
-        const THouseRef& source = offer->structure;
-        if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) continue;
+    // Nothing changes the list before an offer is taken, which ends the walk.
+    return VisitUntil<TJob>(*owner->jobs, [&](TJob& job, const TObjectRef& value) {
+        if (job.lifetime > 9.0) return false;  // standing for at least a second
+        const THouseRef& source = job.structure;
+        if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) return false;
         if (capacity < 0) capacity = owner->getMaxCapacity();
-        if (owner->storage[offer->id] >= capacity) continue;
+        if (owner->storage[job.id] >= capacity) return false;
         TListRef path = TTileMap::AStar(me, source->tile.lock());
-        if (!path) continue;
+        if (!path) return false;
+        const TJobRef offer(value, &job);
         TControlRef player = gameManager->player;
         queueFetchTrip(worker, *this, path, offer->id, goodsOf(source), source, storageOf(player), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        return 0;
-    }
-    return 0;
+        return true;
+    });
 }
 
 TVendor& TVendor::init_TVendor() { return *this; }

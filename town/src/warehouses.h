@@ -15,7 +15,8 @@ public:
     int loadFromFile(TStream& s) override;
 
 private:
-    // newJob; `capacity` is the faction's capacity once summed in a pass over the workers, else -1.
+    // newJob, 1 when the carrier was sent; `capacity` is the faction's capacity once summed in a
+    // pass over the carriers, else -1.
     int newJobWithCapacity(const TWorkerRef& worker, int& capacity);
 };
 

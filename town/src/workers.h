@@ -1,9 +1,10 @@
 #pragma once
 // The figures that walk between buildings, and the queue of actions each of them runs.
 //
-// A building owns its workers and a worker owns its queue; everything an action or a worker
-// refers back to (its worker, its house, a building's goods) is held weakly, so a game is freed
-// by dropping its map and lists.
+// A building owns its workers and a worker owns its queue; what an action or a worker refers
+// back to (its worker, its house, an unload's goods) is held weakly. Only the trips under way hold
+// what they still need (an offer its building, a load the building it loads from), and the end of
+// a game cuts them first (releaseTrips), so a game is freed by dropping its map and lists.
 #include <memory>
 
 #include "buildings.h"

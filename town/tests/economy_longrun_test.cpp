@@ -1,8 +1,8 @@
 // Whole games of half an hour on generated worlds, with a production layout by the start
 // warehouse, buildings razed and rebuilt on the way, and the economy's rules checked after every
 // frame: nothing negative, no load above a worker's capacity, every unit of every good accounted
-// for, reservations that match the offers and the purchases under way, no worker stuck, and a
-// town that grows once it is supplied.
+// for, reservations that match the offers and the purchases under way, no worker stuck in an
+// action, no carrier idle beside an offer it can reach, and a town that grows once it is supplied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,8 @@ using Counts = std::array<long, N>;
 
 // Everything that holds or turns out goods, followed from the moment it is made until it is
 // freed: a razed building or a worker without a house can still take part in a trip.
-enum Kind { OTHER, TOWN_HOUSE, MILL, BAKER, JUICE };
+enum Kind { OTHER, TOWN_HOUSE, MILL, BAKER, JUICE, WAREHOUSE };
+bool isFactory(Kind k) { return k == MILL || k == BAKER || k == JUICE; }
 struct Tracked {
     std::weak_ptr<THouse> house;
     const THouse* raw = nullptr;
@@ -34,6 +35,8 @@ struct Tracked {
     Counts goods{};          // last seen
     std::vector<double> timers;  // a town house's consumption timers, a factory's production timer
     double buyTimer = 0;
+    // A warehouse's offers that it could serve: the last frame seen so, and the frames in a row.
+    std::unordered_map<const TJob*, std::pair<long, int>> passable;
 };
 struct TrackedWorker {
     std::weak_ptr<TWorker> worker;
@@ -92,6 +95,8 @@ protected:
             t.kind = BAKER;
         else if (std::dynamic_pointer_cast<TJuiceFactory>(h))
             t.kind = JUICE;
+        else if (std::dynamic_pointer_cast<TWarehouse>(h))
+            t.kind = WAREHOUSE;
         remember(t, *h);
         index[h.get()] = houses.size();
         houses.push_back(t);
@@ -105,7 +110,7 @@ protected:
             auto& th = static_cast<const TTownHouse&>(h);
             t.timers = th.timers;
             t.buyTimer = th.buy_timer;
-        } else if (t.kind != OTHER) {
+        } else if (isFactory(t.kind)) {
             t.timers = {static_cast<const TFactory&>(h).timer};
         }
     }
@@ -284,7 +289,7 @@ protected:
                         if (th.reserved[g] != 0) FAIL() << "a house with no errand reserves good " << g << " " << where();
                 if (th.active)
                     for (int g = 0; g < N; ++g) townReserved[g] += th.reserved[g];
-            } else if (t.kind != OTHER && static_cast<const TFactory&>(*h).timer > t.timers[0]) {
+            } else if (isFactory(t.kind) && static_cast<const TFactory&>(*h).timer > t.timers[0]) {
                 // A product: the production timer starts over.
                 auto make = [&](std::initializer_list<int> inputs, int product) {
                     for (int g : inputs) {
@@ -312,6 +317,30 @@ protected:
         }
         lastTotal = after;
         lastValid = true;
+        checkCarriersServeReachableOffers();
+    }
+
+    // A warehouse with a carrier idle frame after frame leaves no offer that it could serve: one
+    // standing a second, in reach, with room in the storage, and a street path to it.
+    void checkCarriersServeReachableOffers() {
+        for (Tracked& t : houses) {
+            if (t.kind != WAREHOUSE || t.gone) continue;
+            auto wh = std::static_pointer_cast<TWarehouse>(t.house.lock());
+            if (!wh || !wh->active) continue;
+            if (std::none_of(wh->workers.begin(), wh->workers.end(), [](const TWorkerRef& w) { return w && w->isIdle(); }))
+                continue;
+            TControlRef owner = controlOf(wh->faction);
+            const int capacity = owner->getMaxCapacity();
+            for (const auto& job : Each<TJob>(*owner->jobs)) {
+                if (job->lifetime > 9.0 || owner->storage[job->id] >= capacity) continue;
+                if (!TTileMap::inRangeSup(*job->structure->coords, *wh->coords, wh->areaRange)) continue;
+                auto& [last, inRow] = t.passable[job.get()];
+                inRow = last == frameCount - 1 ? inRow + 1 : 1;
+                last = frameCount;
+                if (inRow == 3 && TTileMap::AStar(wh, job->structure->tile.lock()))
+                    FAIL() << "an idle carrier leaves an offer it can reach " << where();
+            }
+        }
     }
 
     static bool buying(const TTownHouse& h) {

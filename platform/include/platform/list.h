@@ -29,6 +29,8 @@ public:
     // Neighbouring live links, or nullptr at either end.
     TLinkRef NextLink() const;
     TLinkRef PrevLink() const;
+    // The next link of a live link, without taking a reference; nullptr at the end.
+    const TLink* NextRaw() const { return next_.get(); }
 
 private:
     friend class TList;
@@ -81,6 +83,8 @@ public:
     TObjectRef RemoveLast();
     TObjectRef ValueAtIndex(int index) const;
     TLinkRef FirstLink() const;
+    // The first link without taking a reference; nullptr when empty.
+    const TLink* FirstLinkRaw() const;
     TLinkRef LastLink() const;
     int Contains(const TObjectRef& obj) const;
     TListRef Copy() const;
@@ -158,3 +162,18 @@ private:
 
 template <class T>
 TypedRange<T> Each(const TList& list) { return TypedRange<T>(list); }
+
+// A walk for hot loops that only look: visit(T&, const TObjectRef&) for the elements that are Ts,
+// front to back, until it returns true. No references are taken, so the list must stay unchanged
+// during the walk, except by the call that returns true (the walk ends there). True when a call did.
+template <class T, class Visit>
+bool VisitUntil(const TList& list, Visit visit) {
+    for (const TLink* link = list.FirstLinkRaw(); link;) {
+        const TLink* next = link->NextRaw();
+        const TObjectRef& value = link->Value();
+        if (T* p = ObjectAs<T>(value.get()))
+            if (visit(*p, value)) return true;
+        link = next;
+    }
+    return false;
+}
