@@ -129,20 +129,22 @@ void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
         std::fill(line + spanLo[slot], line + spanHi[slot] + 1, Sum{0, 0, 0, 0});
         spanLo[slot] = 0;
         spanHi[slot] = -1;
-        if (first[size_t(y)] < 0) return;
+        // Only rows beside a row with clear texels are read.
+        const bool read = clearRow[size_t(y)] || (y > 0 && clearRow[size_t(y - 1)]) || (y + 1 < h && clearRow[size_t(y + 1)]);
+        if (first[size_t(y)] < 0 || !read) return;
         const int lo = std::max(first[size_t(y)] - 1, 0), hi = std::min(last[size_t(y)] + 1, w - 1);
         const uint32_t* row = px + size_t(y) * w;
+        auto texel = [&](int x) {
+            const uint32_t p = x >= 0 && x < w ? row[x] : 0u;
+            return (p >> 24) ? Sum{(p >> 16) & 255, (p >> 8) & 255, p & 255, 1} : Sum{0, 0, 0, 0};
+        };
+        Sum left = texel(lo - 1), middle = texel(lo);
         for (int x = lo; x <= hi; ++x) {
-            Sum sum{0, 0, 0, 0};
-            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
-                const uint32_t p = row[nx];
-                if (!(p >> 24)) continue;
-                sum.r += (p >> 16) & 255;
-                sum.g += (p >> 8) & 255;
-                sum.b += p & 255;
-                ++sum.n;
-            }
-            line[x] = sum;
+            const Sum right = texel(x + 1);
+            line[x] = {left.r + middle.r + right.r, left.g + middle.g + right.g, left.b + middle.b + right.b,
+                       left.n + middle.n + right.n};
+            left = middle;
+            middle = right;
         }
         spanLo[slot] = lo;
         spanHi[slot] = hi;

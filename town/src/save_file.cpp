@@ -297,7 +297,8 @@ void place(const TStructureRef& structure) {
 // soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
     const int w = s.ReadInt(), h = s.ReadInt();
-    if (w <= 0 || h <= 0 || int64_t(w) * h * kTileBytes > bytesLeft(s)) return false;
+    // Divided, since w * h * kTileBytes can pass the 64-bit range.
+    if (w <= 0 || h <= 0 || int64_t(w) * h > bytesLeft(s) / kTileBytes) return false;
     gm.tilemap = std::make_shared<TTileMap>();
     gm.tilemap->init(w, h);
     gm.objectList = std::make_shared<TList>();

@@ -445,6 +445,8 @@ int TWorker::saveToFile(TStream& s) {
 
 int TWorker::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
+    // Hidden (-1) or the first cell of one of the four animations.
+    if (frame < -1 || frame > FR_CROP) markLoadDamaged();
     const auto self = std::static_pointer_cast<TWorker>(shared_from_this());
     const THouseRef home = readStructureRef<THouse>(s);
     house = home;
@@ -469,7 +471,9 @@ int TWorker::loadFromFile(TStream& s) {
     dFrame = s.ReadInt();
     // The animation steps modulo this.
     nFrames = readIntIn(s, 1, std::numeric_limits<int>::max());
-    gender = s.ReadInt();
+    if (dFrame < 0 || dFrame >= nFrames) markLoadDamaged();
+    // A block of 16 cells of the figure image: two looks of workers, four of residents.
+    gender = readIntIn(s, 0, 3);
     productivity = readDouble(s);
     work_timer = readDouble(s);
     total_timer = readDouble(s);

@@ -371,6 +371,13 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
         EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
         expectUnchanged(before, c.what);
     }
+    // Width times height times the bytes of a tile passes the 64-bit range.
+    std::string huge = good.substr(0, 16);
+    putInt(huge, 0, 0x5437000c);
+    putInt(huge, 4, 0x65726f46);
+    writeBytes("quicksave.sav", huge);
+    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0);
+    expectUnchanged(before, "a map of 2^61 tiles");
     for (const std::string& tail : {std::string(1, '\0'), std::string(4, '\0'), recordOf(*w)}) {
         writeBytes("quicksave.sav", good + tail);
         EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << tail.size() << " bytes after the offers";
@@ -411,6 +418,7 @@ TEST_F(SaveFileTest, ValuesNoGameWritesAreRefused) {
     const TWorkerRef& w0 = p->workers[0];
     queueAction<TAction_Take>(w0, TGoods::GOODS_APPLES, goodsOf(p), p);
     w0->currentAction = std::dynamic_pointer_cast<TAction>(w0->actionQueue->RemoveFirst());
+    w0->gender = 1;
     p->goods[TGoods::GOODS_APPLES] = 7;
     std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
     std::make_shared<TJob>()->init(townVendor, 5, TGoods::GOODS_JUICE, 4.0);
@@ -433,6 +441,9 @@ TEST_F(SaveFileTest, ValuesNoGameWritesAreRefused) {
         {"a crop field of no good", cropEnd - 32, TGoods::GOODS_CROP, 9},
         {"a crop field neither growing nor producing", cropEnd - 28, TCrop::PRODUCING, 3},
         {"a load of no good", w0Start + 64, TGoods::GOODS_APPLES, 100},
+        {"a worker cell past the animations", w0Start + 20, TWorker::FR_WALK, 8},
+        {"an animation step past the last", w0Start + 108, 0, 2},
+        {"a figure of a fifth look", w0Start + 116, 1, 1 << 28},
         {"two workers in one slot", w1End - 4, 1, 0},
     };
     const MenuState before = menuState();
