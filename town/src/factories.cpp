@@ -39,7 +39,10 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
         if (job.id != goodsId) return false;
         const THouseRef& source = job.structure;
         if (!source) return false;
-        TListRef path = TTileMap::AStar(me, source->tile.lock());
+        // A source outside the square is never reached: no search for it.
+        const TTileRef target = source->tile.lock();
+        if (!target || !TTileMap::inRangeSup(*coords, *target->coords, areaRange)) return false;
+        TListRef path = TTileMap::AStar(me, target);
         if (!path) return false;
         const TJobRef offer(value, &job);
         queueFetchTrip(worker, *this, path, goodsId, goodsOf(source), source, goodsOf(me), me);
