@@ -139,6 +139,9 @@ void Startup() {
                     RewardScore);
 
     SetAppTitle("Zumbrell");
+    // The two largest pictures decode while the window opens.
+    PreloadImageFile("Data/gfx/Terrain.png");
+    PreloadImageFile("Data/gfx/Sky.png");
     OpenGraphics(1024, 512, 0, 60, 0);
     SetAutoCenterHandle(1);
     SeedRandom(int(ElapsedMilliseconds()));

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <map>
+#include <system_error>
 
 #include "renderer.h"
 
@@ -17,13 +20,17 @@ struct LoadSettings {
 };
 LoadSettings g_load;
 
-// The whole file as ARGB; an empty result after reporting the failure.
-bool DecodePng(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb) {
+// The whole file as ARGB, or false and the message for stderr in `error` (the caller prints it, so
+// that a decode on another thread still reports in the order of the loads).
+bool DecodePng(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& error) {
+    auto refuse = [&](const std::string& why) {
+        error = "image: cannot load \"" + path + "\": " + why + "\n";
+        return false;
+    };
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        std::fprintf(stderr, "image: cannot load \"%s\": %s\n", path.c_str(), png.message);
-        return false;
+        return refuse(png.message);
     }
     // Room to spare over the largest picture a game ships, at most 16 MB as ARGB. A header may not
     // claim more rows than its file can hold: deflate packs at most 1032 bytes into one, and even
@@ -34,21 +41,43 @@ bool DecodePng(const std::string& path, int& width, int& height, std::vector<uin
     const uint64_t leastRaw = uint64_t(png.height) * (1 + (uint64_t(png.width) + 7) / 8);
     if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 22) ||
         leastRaw > 1032 * fileBytes) {
-        std::fprintf(stderr, "image: cannot load \"%s\": unsupported size %ux%u\n", path.c_str(), png.width,
-                     png.height);
         png_image_free(&png);
-        return false;
+        return refuse("unsupported size " + std::to_string(png.width) + "x" + std::to_string(png.height));
     }
     png.format = PNG_FORMAT_BGRA;  // in memory the bytes of one little-endian ARGB word
     width = int(png.width);
     height = int(png.height);
     argb.assign(size_t(width) * height, 0);
     if (!png_image_finish_read(&png, nullptr, argb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "image: cannot load \"%s\": %s\n", path.c_str(), png.message);
+        const std::string why = png.message;
         png_image_free(&png);
-        return false;
+        return refuse(why);
     }
     return true;
+}
+
+struct Decoded {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::string error;
+};
+std::map<std::string, std::future<Decoded>> g_preloads;
+
+// A preloaded picture when there is one, else decoded now; either way its message on stderr now.
+bool Decode(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb) {
+    Decoded d;
+    if (auto it = g_preloads.find(path); it != g_preloads.end()) {
+        d = it->second.get();
+        g_preloads.erase(it);
+    } else {
+        d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
+    }
+    if (!d.ok) std::fputs(d.error.c_str(), stderr);
+    width = d.width;
+    height = d.height;
+    argb = std::move(d.argb);
+    return d.ok;
 }
 
 // Cuts cells row by row out of a picture and applies the load settings of the moment. A decoded
@@ -139,10 +168,23 @@ void TImage::KeepSolidBitsOnly() {
     std::vector<uint32_t>().swap(pixels);
 }
 
+void PreloadImageFile(const std::string& path) {
+    if (g_preloads.count(path)) return;
+    try {
+        g_preloads.emplace(path, std::async(std::launch::async, [path] {
+                               Decoded d;
+                               d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
+                               return d;
+                           }));
+    } catch (const std::system_error&) {
+        // No thread to be had: the picture is decoded when it is loaded.
+    }
+}
+
 TImageRef LoadImageFile(const std::string& path, int flags) {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
-    if (!DecodePng(path, width, height, argb)) return nullptr;
+    if (!Decode(path, width, height, argb)) return nullptr;
     return MakeImage(argb, width, height, width, height, 0, 1, flags, &argb);
 }
 
@@ -155,7 +197,7 @@ TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight,
                          int flags) {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
-    if (!DecodePng(path, width, height, argb)) return nullptr;
+    if (!Decode(path, width, height, argb)) return nullptr;
     if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > width || cellHeight > height || firstCell < 0) {
         std::fprintf(stderr, "image: cannot cut \"%s\" (%dx%d) into cells of %dx%d\n", path.c_str(), width, height,
                      cellWidth, cellHeight);

@@ -126,6 +126,41 @@ TEST_F(ImageTest, OtherPngLayoutsDecodeToArgb) {
     }
 }
 
+// A picture decoded in the background loads as it would have in place, refusals and their line on
+// stderr included, and only once: a second load of the path decodes the file again.
+TEST_F(ImageTest, PreloadedPicturesLoadAsTheyWouldInPlace) {
+    { std::FILE* f = std::fopen(Path("broken.png").c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    struct Load {
+        TImageRef image;
+        std::string err;
+    };
+    auto load = [](const std::string& path, bool strip) {
+        ::testing::internal::CaptureStderr();
+        TImageRef image = strip ? LoadImageStrip(path, 2, 2, 1, 3) : LoadImageFile(path);
+        return Load{image, ::testing::internal::GetCapturedStderr()};
+    };
+    for (const std::string name : {"grid.png", "broken.png", "missing.png"})
+        for (bool strip : {false, true}) {
+            SCOPED_TRACE(name + (strip ? " as a strip" : ""));
+            const Load direct = load(Path(name), strip);
+            PreloadImageFile(Path(name));
+            PreloadImageFile(Path(name));  // asked twice, decoded once
+            const Load early = load(Path(name), strip);
+            EXPECT_EQ(early.err, direct.err);
+            ASSERT_EQ(early.image == nullptr, direct.image == nullptr);
+            if (direct.image) {
+                EXPECT_EQ(early.image->pixels, direct.image->pixels);
+                EXPECT_EQ(early.image->cells, direct.image->cells);
+            }
+        }
+    // The preload was used up: a changed file is read afresh.
+    PreloadImageFile(Path("grid.png"));
+    EXPECT_NE(LoadImageFile(Path("grid.png")), nullptr);
+    { std::FILE* f = std::fopen(Path("grid.png").c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    EXPECT_EQ(load(Path("grid.png"), false).image, nullptr);
+}
+
 TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
     { std::FILE* f = std::fopen(Path("broken.png").c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
     ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));

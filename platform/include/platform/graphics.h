@@ -96,6 +96,10 @@ public:
     std::shared_ptr<void> backend;
 };
 
+// Starts decoding a picture in the background, e.g. while the window opens; the next
+// LoadImageFile or LoadImageStrip of the same path takes the result, with the same messages as
+// decoding it then. Only worth it for large pictures.
+void PreloadImageFile(const std::string& path);
 // flags -1: the platform default, masked and filtered.
 TImageRef LoadImageFile(const std::string& path, int flags = -1);
 TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags = -1);
