@@ -207,7 +207,7 @@ Image zumbrellSoundButton() {
 }
 
 Image zumbrellMenuButtons(TextRenderer& bold) {
-    const char* labels[] = {"Spielen", "Bestenliste", "Mehrspieler", "Beenden", "Zur\xC3\xBC" "ck"};
+    const char* labels[] = {"Spielen", "Bestenliste", "Mehrspieler", "Beenden", "Zur\u00fcck"};
     Image strip(512, 320);
     for (int i = 0; i < 10; ++i) {
         bool hover = i % 2;

@@ -106,6 +106,7 @@ TEST_F(WorldTest, TheSameSeedGivesTheSameWorld) {
             structures += t.structure != nullptr;
         }
     EXPECT_GT(structures, 100);
+    EXPECT_GT(water, 0);
 
     world = makeWorld();
     SeedRandom(1234);
