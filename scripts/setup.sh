@@ -8,7 +8,7 @@ packages=(
   fonts-dejavu-core fonts-freefont-ttf
   fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils libx11-dev imagemagick python3
+  xvfb xauth xdotool x11-utils libx11-dev imagemagick python3 time
   clang libclang-rt-14-dev
 )
 missing=()
