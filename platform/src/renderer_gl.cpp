@@ -789,9 +789,19 @@ private:
         }
         if (texture->version != glyphs.version) {
             // Glyphs never move, so quads still queued for this page stay right.
+            // Only the rows in use: filtering reaches one texel past a glyph, and the row below
+            // the open shelf is still clear.
             Bind(texture->page->id);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y, size, size, GL_BGRA, GL_UNSIGNED_BYTE,
-                            glyphs.rgba.data());
+            const int rows = std::min(size, glyphs.shelfY + glyphs.shelfH + 1);
+            constexpr int kChunk = 32;
+            std::vector<uint32_t> texels(size_t(size) * kChunk);
+            for (int y0 = 0; y0 < rows; y0 += kChunk) {
+                const int n = std::min(kChunk, rows - y0);
+                const uint8_t* a = &glyphs.alpha[size_t(y0) * size];
+                for (size_t i = 0; i < size_t(n) * size; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
+                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, size, n, GL_BGRA, GL_UNSIGNED_BYTE,
+                                texels.data());
+            }
             texture->version = glyphs.version;
         }
         return texture;
