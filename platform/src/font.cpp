@@ -51,11 +51,8 @@ void TFont::Place(gfx::Glyph& glyph, const uint8_t* coverage, int pitch, bool mo
     glyph.py = page->shelfY;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = coverage + ptrdiff_t(y) * pitch;
-        uint32_t* out = &page->rgba[size_t(glyph.py + y) * gfx::GlyphPage::kSize + glyph.px];
-        for (int x = 0; x < w; ++x) {
-            uint32_t a = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u : row[x];
-            out[x] = (a << 24) | 0xFFFFFFu;
-        }
+        uint8_t* out = &page->alpha[size_t(glyph.py + y) * gfx::GlyphPage::kSize + glyph.px];
+        for (int x = 0; x < w; ++x) out[x] = mono ? uint8_t(((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u) : row[x];
     }
     page->shelfX += w + 1;
     if (h > page->shelfH) page->shelfH = h;

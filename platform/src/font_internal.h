@@ -13,10 +13,11 @@ struct FT_FaceRec_;
 
 namespace gfx {
 
-// Coverage as white RGBA texels, so glyphs go through the same tinted path as images.
+// Coverage, a byte a texel; the renderer sends it as white RGBA texels, so glyphs go through the
+// same tinted path as images.
 struct GlyphPage {
     static constexpr int kSize = 512;
-    std::vector<uint32_t> rgba = std::vector<uint32_t>(size_t(kSize) * kSize, 0);
+    std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t(kSize) * kSize, 0);
     int shelfX = 1, shelfY = 1, shelfH = 0;
     uint32_t version = 0;  // bumped on every new glyph, so a texture knows it is stale
     std::shared_ptr<void> backend;

@@ -28,6 +28,7 @@ struct Page {
     uint64_t context = 0;
     GLuint id = 0;
     int w = 0, h = 0;
+    int maxH = 0;  // a shared page starts lower and grows up to this as its shelves fill
     int shelfX = 0, shelfY = 0, shelfH = 0;
     float whiteU = -1, whiteV = -1;  // centre of the white block; negative when there is none
     Page() = default;
@@ -41,7 +42,7 @@ struct Page {
             shelfY += shelfH;
             shelfX = shelfH = 0;
         }
-        if (bw > w || shelfY + bh > h) return false;
+        if (bw > w || shelfY + bh > std::max(h, maxH)) return false;
         x = shelfX;
         y = shelfY;
         shelfX += bw;
@@ -583,10 +584,18 @@ private:
                 it = shared_.erase(it);
                 continue;
             }
-            if (page->Allocate(bw, bh, x, y)) return page;
+            if (page->Allocate(bw, bh, x, y)) {
+                if (y + bh > page->h) Grow(*page, y + bh);
+                return page;
+            }
             ++it;
         }
-        std::shared_ptr<Page> page = NewPage(sharedSize_, sharedSize_);
+        // Most programs fill less than half a page at start-up, and the driver keeps every texel.
+        // The first block sits beside the white one, on the top shelf.
+        int startH = std::max(sharedSize_ / 2, 1);
+        while (startH < std::max(bh, int(kWhite))) startH = std::min(startH * 2, sharedSize_);
+        std::shared_ptr<Page> page = NewPage(sharedSize_, startH);
+        page->maxH = sharedSize_;
         int wx = 0, wy = 0;
         page->Allocate(kWhite, kWhite, wx, wy);
         const std::vector<uint32_t> white(kWhite * kWhite, 0xFFFFFFFFu);
@@ -596,6 +605,33 @@ private:
         shared_.push_back(page);
         page->Allocate(bw, bh, x, y);
         return page;
+    }
+
+    // Keeps the texels and the same name, so batches and cells still point at it; only the v
+    // coordinates change. Doubling keeps them exact, so the same texels are sampled.
+    void Grow(Page& page, int need) {
+        int h = page.h;
+        while (h < need) h = std::min(h * 2, page.maxH);
+        Flush();  // queued quads carry the old v
+        std::vector<uint32_t> texels(size_t(page.w) * page.h);
+        Bind(page.id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, page.w, page.h, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        if (page.whiteV >= 0) page.whiteV = float(std::lround(page.whiteV * float(page.h))) / float(h);
+        page.h = h;
+        for (const std::weak_ptr<TImage>& weak : uploaded_) {
+            TImageRef image = weak.lock();
+            auto* textures = image ? static_cast<ImageTextures*>(image->backend.get()) : nullptr;
+            if (!textures || textures->context != context_) continue;
+            for (CellPlace& at : textures->cells) {
+                if (at.texture != page.id) continue;
+                at.v0 = float(at.y) / float(h);
+                at.v1 = float(at.y + image->height) / float(h);
+                at.dv = 1.0f / float(h);
+                at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(h);
+            }
+        }
     }
 
     // Rectangles stay in the open batch's page when it has white texels.
@@ -753,9 +789,19 @@ private:
         }
         if (texture->version != glyphs.version) {
             // Glyphs never move, so quads still queued for this page stay right.
+            // Only the rows in use: filtering reaches one texel past a glyph, and the row below
+            // the open shelf is still clear.
             Bind(texture->page->id);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y, size, size, GL_BGRA, GL_UNSIGNED_BYTE,
-                            glyphs.rgba.data());
+            const int rows = std::min(size, glyphs.shelfY + glyphs.shelfH + 1);
+            constexpr int kChunk = 32;
+            std::vector<uint32_t> texels(size_t(size) * kChunk);
+            for (int y0 = 0; y0 < rows; y0 += kChunk) {
+                const int n = std::min(kChunk, rows - y0);
+                const uint8_t* a = &glyphs.alpha[size_t(y0) * size];
+                for (size_t i = 0; i < size_t(n) * size; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
+                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, size, n, GL_BGRA, GL_UNSIGNED_BYTE,
+                                texels.data());
+            }
             texture->version = glyphs.version;
         }
         return texture;

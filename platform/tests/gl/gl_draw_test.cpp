@@ -75,6 +75,43 @@ protected:
     }
 };
 
+// First in the file, so that the shared page it draws from is new and still low: the wide blocks
+// loaded after the first frame make it grow (and then open more pages), and every texel already
+// drawn must come out the same, scaled, filtered and as text.
+TEST_F(GLDraw, SharedPagesGrowWithoutChangingWhatIsDrawn) {
+    std::vector<uint32_t> px(7 * 5);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 0x071321u);
+    TImageRef sprite = FromPixels(7, 5, px);
+    TImageRef edged = FromPixels(3, 3, {0, 0xFFFF0000u, 0, 0xFF00FF00u, 0x80FFFFFFu, 0xFF0000FFu, 0, 0xFFFFFF00u, 0});
+    auto scene = [&] {
+        Cls();
+        SetBlend(BLEND_ALPHA);
+        DrawImageFrame(sprite, 3, 4, 0);
+        SetDrawScale(2.5, 1.75);
+        DrawImageFrame(sprite, 20.3, 10.6, 0);
+        DrawImageFrame(edged, 60.2, 10.1, 0);
+        SetDrawScale(1, 1);
+        DrawString("Grow 0123", 5, 60);
+        SetDrawScale(1.5, 1.5);
+        DrawString("Mg", 5, 90);
+        SetDrawScale(1, 1);
+        SetColor(200, 100, 50);
+        DrawRect(100, 100, 30, 20);
+        SetColor(255, 255, 255);
+        return Frame();
+    };
+    const std::vector<uint32_t> first = scene();
+    std::vector<TImageRef> wide;
+    for (int i = 0; i < 24; ++i) {
+        wide.push_back(FromPixels(1000, 100, std::vector<uint32_t>(1000 * 100, 0xFF000000u | uint32_t(i * 0x0A0B0C))));
+        DrawImageFrame(wide.back(), 0, 0, 0);  // the upload happens at the first draw
+        ASSERT_EQ(scene(), first) << "after block " << i;
+    }
+    Cls();
+    DrawImageFrame(wide[3], -10, 150, 0);  // a cell placed after the page grew
+    EXPECT_TRUE(Near(At(5, 160), ToRgb(0xFF000000u | uint32_t(3 * 0x0A0B0C))));
+}
+
 TEST_F(GLDraw, BlendModesWithAlphaAndTint) {
     // Columns 0-1 opaque red; top right green at alpha 0x40; bottom right clear.
     const uint32_t R = 0xFFFF0000u, G = 0x4000FF00u, C = 0x00FFFFFFu;
