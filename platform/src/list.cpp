@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pool.h"
+
 // Links form a strong forward chain from the list's sentinel, with weak back pointers, so a
 // list never owns itself. A removed link lets go of its object at once (objects that keep
 // their own link make no cycle) but keeps its old next link and a strong pointer to its old
@@ -97,7 +99,7 @@ TObjectRef TListEnum::NextObject() {
     return current_->value_;
 }
 
-TList::TList() : head_(std::make_shared<TLink>()), tail_(head_.get()) {
+TList::TList() : head_(MakePooled<TLink>()), tail_(head_.get()) {
     head_->list_ = this;
 }
 
@@ -107,7 +109,7 @@ TList::~TList() {
 }
 
 TLinkRef TList::AddFirst(TObjectRef obj) {
-    auto link = std::make_shared<TLink>();
+    auto link = MakePooled<TLink>();
     link->value_ = std::move(obj);
     link->list_ = this;
     link->front_ = true;
@@ -122,7 +124,7 @@ TLinkRef TList::AddFirst(TObjectRef obj) {
 }
 
 TLinkRef TList::AddLast(TObjectRef obj) {
-    auto link = std::make_shared<TLink>();
+    auto link = MakePooled<TLink>();
     link->value_ = std::move(obj);
     link->list_ = this;
     link->stamp_ = ++stamp_;
@@ -237,7 +239,7 @@ int TList::Contains(const TObjectRef& obj) const {
 }
 
 TListRef TList::Copy() const {
-    auto copy = std::make_shared<TList>();
+    auto copy = MakePooled<TList>();
     for (TLink* p = head_->next_.get(); p; p = p->next_.get()) copy->AddLast(p->value_);
     return copy;
 }
@@ -257,11 +259,19 @@ void TList::Relink(const TLinkRef* order, size_t n) {
 
 void TList::Reverse() {
     if (count_ < 2) return;
-    std::vector<TLinkRef> links;
-    links.reserve(count_);
-    for (TLinkRef p = head_->next_; p; p = p->next_) links.push_back(p);
-    std::vector<TLinkRef> reversed(links.rbegin(), links.rend());
-    Relink(reversed.data(), reversed.size());
+    // In place, so reversing allocates nothing; the links stay the same.
+    TLinkRef p = std::move(head_->next_);
+    tail_ = p.get();
+    TLinkRef done;
+    while (p) {
+        TLinkRef n = std::move(p->next_);
+        p->next_ = std::move(done);
+        if (p->next_) p->next_->prev_ = p;
+        done = std::move(p);
+        p = std::move(n);
+    }
+    done->prev_ = head_;
+    head_->next_ = std::move(done);
 }
 
 namespace {

@@ -202,6 +202,14 @@ TEST(ListCopyReverse, CopyKeepsOrderAndReverseWorksInPlace) {
     list.AddLast(Make(0, "E"));
     list.AddFirst(Make(0, "F"));
     EXPECT_EQ(Names(list), "FDCBAE");
+    // The back links follow the new order: walk backwards, then unlink from the middle and the end.
+    std::string back;
+    for (TLinkRef l = list.LastLink(); l; l = l->PrevLink()) back += static_cast<Item&>(*l->Value()).name;
+    EXPECT_EQ(back, "EABCDF");
+    list.FirstLink()->NextLink()->NextLink()->Remove();
+    list.RemoveLast();
+    list.AddLast(Make(0, "G"));
+    EXPECT_EQ(Names(list), "FDBAG");
 }
 
 // An object holding its own link must be freed once it leaves the list, however it leaves.

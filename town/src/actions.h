@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "factions.h"
+#include "platform/pool.h"
 #include "plantations.h"
 #include "workers.h"
 
@@ -118,7 +119,7 @@ class TAction_WalkPath : public TAction {
 public:
     std::weak_ptr<TTile> targetTile;
     PointRef moveTarget;
-    std::deque<std::weak_ptr<TTile>> path;  // the tiles still to walk
+    std::deque<std::weak_ptr<TTile>, PoolAllocator<std::weak_ptr<TTile>>> path;  // the tiles still to walk
 
     // Takes the tiles out of `path`: whoever walks back the same way copies the list first.
     TAction_WalkPath& init(const TWorkerRef& worker, const TListRef& path);
@@ -151,7 +152,7 @@ public:
 // Makes an action of kind A with its init (worker first) and appends it to the worker's queue.
 template <class A, class... Args>
 void queueAction(const TWorkerRef& worker, Args&&... args) {
-    auto action = std::make_shared<A>();
+    auto action = MakePooled<A>();
     action->init(worker, std::forward<Args>(args)...);
     worker->addAction(action);
 }

@@ -5,6 +5,7 @@
 #include "jobs.h"
 #include "platform/graphics.h"
 #include "platform/numbers.h"
+#include "platform/pool.h"
 #include "platform/random.h"
 #include "resources.h"
 #include "warehouses.h"
@@ -58,7 +59,7 @@ void THouse::addWorkersToGame() {
 
 void THouse::offerStock(int goodsId) {
     if (goods[goodsId] > reserved[goodsId]) {
-        auto job = std::make_shared<TJob>();
+        auto job = MakePooled<TJob>();
         job->init(self(), 5, goodsId, 10.0);
     }
 }

@@ -7,6 +7,7 @@
 #include "buildings.h"
 #include "game_manager.h"
 #include "platform/numbers.h"
+#include "platform/pool.h"
 #include "structures.h"
 #include "town.h"
 
@@ -36,7 +37,7 @@ TNodeRef TNode::getNextNode(const std::shared_ptr<THouse>& house, int x, int y, 
 }
 
 TListRef TNode::getNextNodes(const std::shared_ptr<THouse>& house, const TTileRef& target) const {
-    auto next = std::make_shared<TList>();
+    auto next = MakePooled<TList>();
     const int x = DoubleToInt(tile->coords->x), y = DoubleToInt(tile->coords->y);
     for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}})
         if (TNodeRef n = getNextNode(house, nx, ny, target)) next->AddLast(n);
@@ -171,7 +172,7 @@ TListRef TTileMap::AStar(const std::shared_ptr<THouse>& house, const TTileRef& t
     const TTileMap& map = *gameManager->tilemap;
     const int W = int(map.data.size()), H = W > 0 ? int(map.data[0].size()) : 0;
     if (startTile == target) {
-        auto path = std::make_shared<TList>();
+        auto path = MakePooled<TList>();
         path->AddFirst(startTile);
         return path;
     }
@@ -212,7 +213,7 @@ TListRef TTileMap::AStar(const std::shared_ptr<THouse>& house, const TTileRef& t
         const Bucket& b = S.buckets[minF];
         const int current = S.reversed ? b.last : b.first;
         if (current == targetSlot) {
-            auto path = std::make_shared<TList>();
+            auto path = MakePooled<TList>();
             for (int n = current; n >= 0; n = S.slots[n].prev) path->AddFirst(tileOf(n));
             return path;
         }

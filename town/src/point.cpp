@@ -1,6 +1,7 @@
 #include "point.h"
 
 #include "platform/numbers.h"
+#include "platform/pool.h"
 
 Point& Point::init(double nx, double ny) {
     x = nx;
@@ -22,7 +23,7 @@ double Point::distance(const Point& a, const Point& b) {
 }
 
 PointRef NewPoint(double x, double y) {
-    auto p = std::make_shared<Point>();
+    auto p = MakePooled<Point>();
     p->init(x, y);
     return p;
 }
