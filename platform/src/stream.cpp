@@ -233,8 +233,6 @@ int TStream::ReadByteSlow() {
     return 0;
 }
 
-int TStream::EofUnbuffered() const { return 1; }
-
 bool TStream::ReadRaw(void* dst, size_t n) {
     auto* out = static_cast<unsigned char*>(dst);
     while (n > 0) {

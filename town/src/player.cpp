@@ -115,7 +115,7 @@ int TPlayer::update(double dt) {
     for (const TJobRef& job : Each<TJob>(*jobs)) job->update(dt);
     jobs->Sort(1, TJob::compareFunction);
 
-    static const PointRef tileAt = NewPoint();  // filled anew each frame; kept so a frame allocates nothing
+    PointRef tileAt = NewPoint();
     const PointRef& scroll = gameManager->scroll;
     TTileMap::getCoords(tileAt, DoubleToInt(MousePosX() - scroll->x), DoubleToInt(MousePosY() - scroll->y));
     const int tx = DoubleToInt(tileAt->x), ty = DoubleToInt(tileAt->y);

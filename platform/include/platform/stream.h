@@ -33,7 +33,8 @@ public:
     void WriteLine(const std::string& text);
     int ReadByte() { return bufPos_ < bufEnd_ ? buf_[bufPos_++] : ReadByteSlow(); }
     void WriteByte(int b);
-    int Eof() const { return fd_ >= 0 ? (ReadPosition() >= size_ ? 1 : 0) : EofUnbuffered(); }
+    // A writer, or a reader once closed, is always at its end.
+    int Eof() const { return fd_ < 0 || ReadPosition() >= size_ ? 1 : 0; }
     int64_t Position() const;
     int64_t Size() const;
     // Whether any read came short or any write failed.
@@ -47,7 +48,6 @@ private:
     bool ReadRaw(void* dst, size_t n);
     bool Refill();
     int ReadByteSlow();
-    int EofUnbuffered() const;
     int64_t ReadPosition() const { return bufOffset_ - int64_t(bufEnd_ - bufPos_); }
     void WriteRaw(const void* src, size_t n);
     void Fail(int error);
