@@ -29,7 +29,10 @@ struct Page {
     GLuint id = 0;
     int w = 0, h = 0;
     int maxH = 0;  // a shared page starts lower and grows up to this as its shelves fill
-    int shelfX = 0, shelfY = 0, shelfH = 0;
+    struct Shelf {
+        int y, h, x;  // x: where the next block goes
+    };
+    std::vector<Shelf> shelves;  // top to bottom; only the last may still grow taller
     float whiteU = -1, whiteV = -1;  // centre of the white block; negative when there is none
     Page() = default;
     Page(const Page&) = delete;
@@ -37,16 +40,32 @@ struct Page {
     ~Page() {
         if (context == g_liveContext && id) ReleaseLiveTexture(id);
     }
-    bool Allocate(int bw, int bh, int& x, int& y) {
-        if (shelfX + bw > w) {
-            shelfY += shelfH;
-            shelfX = shelfH = 0;
+    // The lowest shelf with room that is tall enough (a block keeps the space an earlier shelf left
+    // beside it), else the last shelf, else a new one.
+    bool Allocate(int bw, int bh, int& x, int& y, bool mayGrow = true) {
+        if (bw > w) return false;
+        const int limit = mayGrow ? std::max(h, maxH) : h;
+        Shelf* at = nullptr;
+        for (size_t i = 0; i + 1 < shelves.size(); ++i) {
+            Shelf& s = shelves[i];
+            if (s.h >= bh && s.x + bw <= w && (!at || s.h < at->h)) at = &s;
         }
-        if (bw > w || shelfY + bh > std::max(h, maxH)) return false;
-        x = shelfX;
-        y = shelfY;
-        shelfX += bw;
-        shelfH = std::max(shelfH, bh);
+        if (!at && !shelves.empty()) {
+            Shelf& open = shelves.back();
+            if (open.x + bw <= w && open.y + std::max(open.h, bh) <= limit) {
+                open.h = std::max(open.h, bh);
+                at = &open;
+            }
+        }
+        if (!at) {
+            const int top = shelves.empty() ? 0 : shelves.back().y + shelves.back().h;
+            if (top + bh > limit) return false;
+            shelves.push_back({top, bh, 0});
+            at = &shelves.back();
+        }
+        x = at->x;
+        y = at->y;
+        at->x += bw;
         return true;
     }
 };
@@ -576,20 +595,22 @@ private:
         return page;
     }
 
-    // A block of bw x bh texels in a shared page, opening a new page when none has room.
-    std::shared_ptr<Page> SharedBlock(int bw, int bh, int& x, int& y) {
+    // A block of bw x bh texels in a shared page, growing a page or opening a new one when none has
+    // room; a `large` block does neither and may get no page.
+    std::shared_ptr<Page> SharedBlock(int bw, int bh, int& x, int& y, bool large = false) {
         for (auto it = shared_.begin(); it != shared_.end();) {
             std::shared_ptr<Page> page = it->lock();
             if (!page) {
                 it = shared_.erase(it);
                 continue;
             }
-            if (page->Allocate(bw, bh, x, y)) {
+            if (page->Allocate(bw, bh, x, y, !large)) {
                 if (y + bh > page->h) Grow(*page, y + bh);
                 return page;
             }
             ++it;
         }
+        if (large) return nullptr;
         // Most programs fill less than half a page at start-up, and the driver keeps every texel.
         // The first block sits beside the white one, on the top shelf.
         int startH = std::max(sharedSize_ / 2, 1);
@@ -718,24 +739,39 @@ private:
             at.dv = 1.0f / float(page.h);
             at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h);
         };
-        // Small images go whole into a shared page, their cells side by side.
+        // Small images go whole into a shared page, their cells side by side. A large block neither
+        // opens nor grows a shared page: the driver keeps every texel of a page, used or not.
         const int room = sharedSize_ - kWhite;
         if (pw <= room && ph <= room) {
             const int columns = std::min(image.cells, room / pw), rows = (image.cells + columns - 1) / columns;
-            if (rows * ph <= room) {
+            const int bw = columns * pw, bh = rows * ph;
+            if (bh <= room) {
+                const bool large = bh > sharedSize_ / 2 || int64_t(bw) * bh > int64_t(sharedSize_) * sharedSize_ / 4;
                 int bx = 0, by = 0;
-                std::shared_ptr<Page> page = SharedBlock(columns * pw, rows * ph, bx, by);
-                for (int cell = 0; cell < image.cells; ++cell)
-                    place(cell, *page, bx + (cell % columns) * pw, by + (cell / columns) * ph);
-                out.pages.push_back(std::move(page));
-                return;
+                if (std::shared_ptr<Page> page = SharedBlock(bw, bh, bx, by, large)) {
+                    for (int cell = 0; cell < image.cells; ++cell)
+                        place(cell, *page, bx + (cell % columns) * pw, by + (cell / columns) * ph);
+                    out.pages.push_back(std::move(page));
+                    return;
+                }
             }
         }
-        // Pages of their own stay moderate; a cell larger than that gets a page of its own.
+        // Pages of their own stay moderate; a cell larger than that gets a page of its own. Each
+        // page's cells take the arrangement with the fewest texels.
         const int limitW = std::max(pageLimit_, pw), limitH = std::max(pageLimit_, ph);
-        const int columns = limitW / pw, perPage = columns * (limitH / ph);
+        const int maxColumns = limitW / pw, perPage = maxColumns * (limitH / ph);
         for (int first = 0; first < image.cells; first += perPage) {
             const int n = std::min(perPage, image.cells - first);
+            int columns = maxColumns;
+            int64_t least = -1;
+            for (int c = 1; c <= std::min(n, maxColumns); ++c) {
+                const int rows = (n + c - 1) / c;
+                const int64_t texels = int64_t(c) * pw * rows * ph;
+                if (rows * ph <= limitH && (least < 0 || texels < least)) {
+                    least = texels;
+                    columns = c;
+                }
+            }
             std::shared_ptr<Page> page = NewPage(std::min(n, columns) * pw, ((n + columns - 1) / columns) * ph);
             for (int k = 0; k < n; ++k) place(first + k, *page, (k % columns) * pw, (k / columns) * ph);
             out.pages.push_back(std::move(page));
@@ -777,12 +813,15 @@ private:
 
     // A font's glyph page as a block of a shared page, sent again whenever it gained glyphs.
     const PageTexture* GlyphPlace(gfx::GlyphPage& glyphs) {
-        constexpr int size = gfx::GlyphPage::kSize;
+        constexpr int width = gfx::GlyphPage::kWidth;
+        const int height = glyphs.height;
         auto* texture = static_cast<PageTexture*>(glyphs.backend.get());
         if (!texture || texture->context != context_) {
             auto made = std::make_shared<PageTexture>();
             made->context = context_;
-            made->page = size <= sharedSize_ - kWhite ? SharedBlock(size, size, made->x, made->y) : NewPage(size, size);
+            made->page = width <= sharedSize_ - kWhite && height <= sharedSize_ - kWhite
+                             ? SharedBlock(width, height, made->x, made->y)
+                             : NewPage(width, height);
             made->version = glyphs.version + 1;
             glyphs.backend = made;
             texture = made.get();
@@ -792,14 +831,14 @@ private:
             // Only the rows in use: filtering reaches one texel past a glyph, and the row below
             // the open shelf is still clear.
             Bind(texture->page->id);
-            const int rows = std::min(size, glyphs.shelfY + glyphs.shelfH + 1);
+            const int rows = std::min(height, glyphs.shelfY + glyphs.shelfH + 1);
             constexpr int kChunk = 32;
-            std::vector<uint32_t> texels(size_t(size) * kChunk);
+            std::vector<uint32_t> texels(size_t(width) * kChunk);
             for (int y0 = 0; y0 < rows; y0 += kChunk) {
                 const int n = std::min(kChunk, rows - y0);
-                const uint8_t* a = &glyphs.alpha[size_t(y0) * size];
-                for (size_t i = 0; i < size_t(n) * size; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
-                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, size, n, GL_BGRA, GL_UNSIGNED_BYTE,
+                const uint8_t* a = &glyphs.alpha[size_t(y0) * width];
+                for (size_t i = 0; i < size_t(n) * width; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
+                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, width, n, GL_BGRA, GL_UNSIGNED_BYTE,
                                 texels.data());
             }
             texture->version = glyphs.version;
