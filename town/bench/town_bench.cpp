@@ -68,6 +68,7 @@ void updateCase(benchmark::State& state, const bench::Shape& shape) {
 
 void BM_UpdateLateGame(benchmark::State& state) { updateCase(state, bench::kLate); }
 void BM_UpdateLargeGame(benchmark::State& state) { updateCase(state, bench::kLarge); }
+void BM_UpdateLargeGameJoined(benchmark::State& state) { updateCase(state, bench::kLargeJoined); }
 
 // ---- path search ---------------------------------------------------------------------------
 
@@ -197,6 +198,7 @@ TOWN_BENCH(BM_PathOpenCornerRoute);
 TOWN_BENCH(BM_PathWindingRoute);
 TOWN_BENCH(BM_UpdateLateGame);
 TOWN_BENCH(BM_UpdateLargeGame);
+TOWN_BENCH(BM_UpdateLargeGameJoined);
 TOWN_BENCH(BM_SaveLargeGame);
 TOWN_BENCH(BM_LoadLargeGame);
 TOWN_BENCH(BM_DrawLateGame);

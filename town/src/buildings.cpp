@@ -90,12 +90,12 @@ int THouse::takeFromWareHouse(const TWorkerRef& worker, int goodsId) {
     std::shared_ptr<TWarehouse> chosen;
     for (const auto& w : Each<TWarehouse>(*owner->buildings)) {
         if (!TTileMap::inRangeSup(*w->coords, *coords, limit)) continue;
-        if (!TTileMap::AStar(me, w->tile.lock())) continue;
+        if (!TTileMap::findRoute(me, w->tile.lock())) continue;
         chosen = w;
         limit = DoubleToInt(MaxDouble(AbsDouble(w->coords->x - coords->x), AbsDouble(w->coords->y - coords->y)));
     }
     if (!chosen) return 0;
-    TListRef path = TTileMap::AStar(me, chosen->tile.lock());
+    TListRef path = TTileMap::findRoute(me, chosen->tile.lock());
     // Nothing is reserved: the load takes what the storage holds on arrival.
     queueFetchTrip(worker, *this, path, goodsId, storageOf(owner), chosen, goodsOf(me), me);
     return 0;

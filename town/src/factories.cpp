@@ -42,7 +42,7 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
         // A source outside the square is never reached: no search for it.
         const TTileRef target = source->tile.lock();
         if (!target || !TTileMap::inRangeSup(*coords, *target->coords, areaRange)) return false;
-        TListRef path = TTileMap::AStar(me, target);
+        TListRef path = TTileMap::findRoute(me, target);
         if (!path) return false;
         const TJobRef offer(value, &job);
         queueFetchTrip(worker, *this, path, goodsId, goodsOf(source), source, goodsOf(me), me);

@@ -52,7 +52,7 @@ int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
         if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) return false;
         if (capacity < 0) capacity = owner->getMaxCapacity();
         if (owner->storage[job.id] >= capacity) return false;
-        TListRef path = TTileMap::AStar(me, source->tile.lock());
+        TListRef path = TTileMap::findRoute(me, source->tile.lock());
         if (!path) return false;
         const TJobRef offer(value, &job);
         TControlRef player = gameManager->player;
