@@ -102,100 +102,15 @@ struct Vertex {
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
 
-// Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
-// blends towards the edge's own colour instead of the mask colour or black. Done in place: only
-// clear texels change, and only visible ones are read. Also finds the smallest rectangle holding
-// every texel with any alpha, and which alpha values occur.
+// Clear texels beside visible ones take their colour, so that filtering at an edge blends towards
+// the edge's own colour; the cell's visible rectangle and alpha kind come along.
 void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
-    std::vector<int> first(size_t(h), -1), last(size_t(h), -1);
-    std::vector<uint8_t> clearRow(size_t(h), 0);
-    int x0 = w, y0 = h, x1 = 0, y1 = 0;
-    bool clear = false, partial = false;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = px + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t a = row[x] >> 24;
-            if (!a) {
-                clearRow[size_t(y)] = 1;
-                continue;
-            }
-            if (a != 255) partial = true;
-            if (first[size_t(y)] < 0) first[size_t(y)] = x;
-            last[size_t(y)] = x;
-        }
-        clear = clear || clearRow[size_t(y)];
-        if (first[size_t(y)] < 0) continue;
-        x0 = std::min(x0, first[size_t(y)]);
-        x1 = std::max(x1, last[size_t(y)] + 1);
-        y0 = std::min(y0, y);
-        y1 = y + 1;
-    }
-    place.trimX0 = x0;
-    place.trimY0 = y0;
-    place.trimX1 = x1;
-    place.trimY1 = y1;
-    place.kind = partial ? kMixed : clear ? kBinary : kOpaque;
-    if (!clear || x0 >= x1) return;
-    // Sums of visible neighbours three texels wide, for the rows above, at and below, each kept
-    // over the span where its row has visible texels.
-    struct Sum {
-        uint32_t r, g, b, n;
-    };
-    std::vector<Sum> sums(size_t(w) * 3, Sum{0, 0, 0, 0});
-    int spanLo[3] = {0, 0, 0}, spanHi[3] = {-1, -1, -1};
-    auto across = [&](int y) {
-        const int slot = y % 3;
-        Sum* line = &sums[size_t(slot) * w];
-        std::fill(line + spanLo[slot], line + spanHi[slot] + 1, Sum{0, 0, 0, 0});
-        spanLo[slot] = 0;
-        spanHi[slot] = -1;
-        // Only rows beside a row with clear texels are read.
-        const bool read = clearRow[size_t(y)] || (y > 0 && clearRow[size_t(y - 1)]) || (y + 1 < h && clearRow[size_t(y + 1)]);
-        if (first[size_t(y)] < 0 || !read) return;
-        const int lo = std::max(first[size_t(y)] - 1, 0), hi = std::min(last[size_t(y)] + 1, w - 1);
-        const uint32_t* row = px + size_t(y) * w;
-        auto texel = [&](int x) {
-            const uint32_t p = x >= 0 && x < w ? row[x] : 0u;
-            return (p >> 24) ? Sum{(p >> 16) & 255, (p >> 8) & 255, p & 255, 1} : Sum{0, 0, 0, 0};
-        };
-        Sum left = texel(lo - 1), middle = texel(lo);
-        for (int x = lo; x <= hi; ++x) {
-            const Sum right = texel(x + 1);
-            line[x] = {left.r + middle.r + right.r, left.g + middle.g + right.g, left.b + middle.b + right.b,
-                       left.n + middle.n + right.n};
-            left = middle;
-            middle = right;
-        }
-        spanLo[slot] = lo;
-        spanHi[slot] = hi;
-    };
-    across(0);
-    if (h > 1) across(1);
-    for (int y = 0; y < h; ++y) {
-        if (y > 0 && y + 1 < h) across(y + 1);
-        if (!clearRow[size_t(y)]) continue;
-        int lo = w, hi = -1;
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-            if (first[size_t(ny)] < 0) continue;
-            lo = std::min(lo, first[size_t(ny)] - 1);
-            hi = std::max(hi, last[size_t(ny)] + 1);
-        }
-        lo = std::max(lo, 0);
-        hi = std::min(hi, w - 1);
-        uint32_t* row = px + size_t(y) * w;
-        for (int x = lo; x <= hi; ++x) {
-            if (row[x] >> 24) continue;
-            Sum total{0, 0, 0, 0};
-            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-                const Sum& sum = sums[size_t(ny % 3) * w + x];
-                total.r += sum.r;
-                total.g += sum.g;
-                total.b += sum.b;
-                total.n += sum.n;
-            }
-            if (total.n) row[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
-        }
-    }
+    const gfx::CellTexels t = gfx::PrepareCellTexels(px, w, h);
+    place.trimX0 = t.trimX0;
+    place.trimY0 = t.trimY0;
+    place.trimX1 = t.trimX1;
+    place.trimY1 = t.trimY1;
+    place.kind = t.partial ? kMixed : t.clear ? kBinary : kOpaque;
 }
 
 // The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
