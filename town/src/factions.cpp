@@ -51,6 +51,9 @@ TControl& TControl::init_control(int g) {
     gold = g;
     buildings = std::make_shared<TList>();
     jobs = std::make_shared<TList>();
+    // New lists may take the addresses of the old ones.
+    capacityList_ = nullptr;
+    offerFactsList_ = nullptr;
     return *this;
 }
 
@@ -65,9 +68,13 @@ int TControl::addObject(const TGameObjectRef& building) {
 }
 
 int TControl::getMaxCapacity() const {
+    if (!buildings) return 10;
+    if (capacityList_ == buildings.get() && capacityChanges_ == buildings->ChangeCount()) return capacity_;
     int capacity = 10;
-    if (buildings)
-        for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
+    for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
+    capacity_ = capacity;
+    capacityList_ = buildings.get();
+    capacityChanges_ = buildings->ChangeCount();
     return capacity;
 }
 

@@ -61,7 +61,8 @@ public:
     virtual int update(double dt);
     // A building joins its faction once it stands on the map: its workers enter the game then.
     int addObject(const TGameObjectRef& building);
-    // The most units of one good a delivery may bring a stock of this faction to.
+    // The most units of one good a delivery may bring a stock of this faction to. Summed anew only
+    // when `buildings` changed: a warehouse's amount is fixed before it joins the list.
     int getMaxCapacity() const;
     // The offers of `jobs` in list order, gathered anew when the list or the map changed. Only the
     // offers' lifetimes change meanwhile, so they are read from the offers themselves.
@@ -69,6 +70,9 @@ public:
     static void loadBuildTemplates();
 
 private:
+    mutable int capacity_ = 0;
+    mutable const TList* capacityList_ = nullptr;
+    mutable uint64_t capacityChanges_ = 0;
     std::vector<TOfferFacts> offerFacts_;
     const TList* offerFactsList_ = nullptr;
     uint64_t offerFactsChanges_ = 0;
