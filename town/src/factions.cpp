@@ -4,6 +4,7 @@
 #include "factories.h"
 #include "game_manager.h"
 #include "harvesting.h"
+#include "jobs.h"
 #include "plantations.h"
 #include "resources.h"
 #include "warehouses.h"
@@ -68,6 +69,37 @@ int TControl::getMaxCapacity() const {
     if (buildings)
         for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
     return capacity;
+}
+
+const std::vector<TOfferFacts>& TControl::offerFacts() {
+    if (!jobs) {
+        offerFacts_.clear();
+        offerFactsList_ = nullptr;
+        return offerFacts_;
+    }
+    if (offerFactsList_ == jobs.get() && offerFactsChanges_ == jobs->ChangeCount() &&
+        offerFactsLayout_ == TTileMap::layoutVersion)
+        return offerFacts_;
+    offerFactsList_ = jobs.get();
+    offerFactsChanges_ = jobs->ChangeCount();
+    offerFactsLayout_ = TTileMap::layoutVersion;
+    offerFacts_.clear();
+    for (const TLink* link = jobs->FirstLinkRaw(); link; link = link->NextRaw()) {
+        TJob* job = ObjectAs<TJob>(link->Value().get());
+        if (!job) continue;
+        TOfferFacts facts{job, &link->Value(), job->id, job->structure.get(), false, 0, 0, 0, 0};
+        if (const THouse* source = facts.source) {
+            facts.sourceX = source->coords->x;
+            facts.sourceY = source->coords->y;
+            if (const TTileRef tile = source->tile.lock()) {
+                facts.onTile = true;
+                facts.tileX = tile->coords->x;
+                facts.tileY = tile->coords->y;
+            }
+        }
+        offerFacts_.push_back(facts);
+    }
+    return offerFacts_;
 }
 
 namespace {
