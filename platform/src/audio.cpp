@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "background.h"
 #include "core_internal.h"
 #include "internal.h"
 
@@ -256,7 +257,7 @@ std::map<std::string, std::future<Decoded>> g_preloads;
 void PreloadSoundFile(const std::string& path) {
     if (g_preloads.count(path)) return;
     try {
-        g_preloads.emplace(path, std::async(std::launch::async, [path] {
+        g_preloads.emplace(path, platform_internal::InBackground([path] {
                                Decoded d;
                                d.sound = DecodeSound(path, d.refused);
                                return d;

@@ -12,6 +12,7 @@
 #include <map>
 #include <system_error>
 
+#include "background.h"
 #include "renderer.h"
 
 namespace {
@@ -183,7 +184,7 @@ void TImage::KeepSolidBitsOnly() {
 void PreloadImageFile(const std::string& path) {
     if (g_preloads.count(path)) return;
     try {
-        g_preloads.emplace(path, std::async(std::launch::async, [path] {
+        g_preloads.emplace(path, platform_internal::InBackground([path] {
                                Decoded d;
                                d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
                                return d;

@@ -380,9 +380,12 @@ TEST_F(GLDraw, ImagesOfManySizesKeepTheirOwnTexels) {
         const Rgb own = ToRgb(colours[i]);
         EXPECT_TRUE(Near(At(frame, W - 1, H - 1), {255, 255, 255}, 0)) << i;
         const int x0 = std::max(W - w, 0), y0 = std::max(H - h, 0);
-        for (int y = y0; y < H; ++y)
-            for (int x = x0; x < W; ++x)
-                if (x != W - 1 || y != H - 1) ASSERT_TRUE(Near(At(frame, x, y), own, 0)) << i << " at " << x << ", " << y;
+        for (int y = y0; y < H; ++y) {
+            for (int x = x0; x < W; ++x) {
+                if (x == W - 1 && y == H - 1) continue;
+                ASSERT_TRUE(Near(At(frame, x, y), own, 0)) << i << " at " << x << ", " << y;
+            }
+        }
     }
 }
 
