@@ -64,7 +64,7 @@ void THouse::offerStock(int goodsId) {
     }
 }
 
-int THouse::drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs) {
+int THouse::drawProduction(int x, int y, std::span<const int> inputs, std::span<const int> outputs) {
     const int n = int(inputs.size());
     SetColor(255, 255, 255);
     SetDrawScale(0.5, 0.5);
