@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "renderer.h"
 
 // Fully transparent texels beside visible ones take the mean colour of their visible neighbours, so
@@ -20,14 +24,31 @@ gfx::CellTexels gfx::PrepareCellTexels(uint32_t* px, int w, int h) {
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = px + size_t(y) * w;
         uint64_t* bits = &visible[size_t(y) * words];
-        int first = -1, last = -1;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        // Four texels at a time: which have any alpha, and whether one has an alpha between.
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+        int between = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+            const __m128i none = _mm_cmpeq_epi32(a, zero);
+            const int seen = ~_mm_movemask_ps(_mm_castsi128_ps(none)) & 15;
+            between |= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(none, _mm_cmpeq_epi32(a, full)))) & 15;
+            bits[x >> 6] |= uint64_t(seen) << (x & 63);
+        }
+        partial |= between != 0;
+#endif
+        for (; x < w; ++x) {
             const uint32_t a = row[x] >> 24;
             if (!a) continue;
             partial |= a != 255;
             bits[x >> 6] |= uint64_t(1) << (x & 63);
-            if (first < 0) first = x;
-            last = x;
+        }
+        int first = -1, last = -1;
+        for (size_t k = 0; k < words; ++k) {
+            if (!bits[k]) continue;
+            if (first < 0) first = int(k * 64) + __builtin_ctzll(bits[k]);
+            last = int(k * 64) + 63 - __builtin_clzll(bits[k]);
         }
         if (first < 0) {
             anyClear[size_t(y)] = 1;
