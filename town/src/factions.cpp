@@ -52,7 +52,7 @@ TControl& TControl::init_control(int g) {
     buildings = std::make_shared<TList>();
     jobs = std::make_shared<TList>();
     // New lists may take the addresses of the old ones.
-    capacityList_ = nullptr;
+    warehousesList_ = nullptr;
     offerFactsList_ = nullptr;
     return *this;
 }
@@ -67,15 +67,33 @@ int TControl::addObject(const TGameObjectRef& building) {
     return 0;
 }
 
+void TControl::gatherWarehouses() const {
+    if (warehousesList_ == buildings.get() && warehousesChanges_ == buildings->ChangeCount()) return;
+    warehouses_.clear();
+    capacity_ = 10;
+    for (const TLink* link = buildings->FirstLinkRaw(); link; link = link->NextRaw())
+        if (TWarehouse* w = ObjectAs<TWarehouse>(link->Value().get())) {
+            warehouses_.push_back(w);
+            capacity_ += w->amount;
+        }
+    warehousesList_ = buildings.get();
+    warehousesChanges_ = buildings->ChangeCount();
+}
+
 int TControl::getMaxCapacity() const {
     if (!buildings) return 10;
-    if (capacityList_ == buildings.get() && capacityChanges_ == buildings->ChangeCount()) return capacity_;
-    int capacity = 10;
-    for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
-    capacity_ = capacity;
-    capacityList_ = buildings.get();
-    capacityChanges_ = buildings->ChangeCount();
-    return capacity;
+    gatherWarehouses();
+    return capacity_;
+}
+
+const std::vector<TWarehouse*>& TControl::warehouses() const {
+    if (!buildings) {
+        warehouses_.clear();
+        warehousesList_ = nullptr;
+        return warehouses_;
+    }
+    gatherWarehouses();
+    return warehouses_;
 }
 
 const std::vector<TOfferFacts>& TControl::offerFacts() {

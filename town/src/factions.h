@@ -12,6 +12,7 @@ class TGoods;
 class TControl;
 class THouse;
 class TJob;
+class TWarehouse;
 using TGoodsRef = std::shared_ptr<TGoods>;
 using TControlRef = std::shared_ptr<TControl>;
 
@@ -64,15 +65,19 @@ public:
     // The most units of one good a delivery may bring a stock of this faction to. Summed anew only
     // when `buildings` changed: a warehouse's amount is fixed before it joins the list.
     int getMaxCapacity() const;
+    // The warehouses among `buildings`, in list order; gathered anew when the list changed.
+    const std::vector<TWarehouse*>& warehouses() const;
     // The offers of `jobs` in list order, gathered anew when the list or the map changed. Only the
     // offers' lifetimes change meanwhile, so they are read from the offers themselves.
     const std::vector<TOfferFacts>& offerFacts();
     static void loadBuildTemplates();
 
 private:
+    void gatherWarehouses() const;
+    mutable std::vector<TWarehouse*> warehouses_;
     mutable int capacity_ = 0;
-    mutable const TList* capacityList_ = nullptr;
-    mutable uint64_t capacityChanges_ = 0;
+    mutable const TList* warehousesList_ = nullptr;
+    mutable uint64_t warehousesChanges_ = 0;
     std::vector<TOfferFacts> offerFacts_;
     const TList* offerFactsList_ = nullptr;
     uint64_t offerFactsChanges_ = 0;
