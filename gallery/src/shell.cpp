@@ -139,9 +139,11 @@ void Startup() {
                     RewardScore);
 
     SetAppTitle("Zumbrell");
-    // The two largest pictures decode while the window opens.
+    // The two largest pictures and the sounds decode while the window opens.
     PreloadImageFile("Data/gfx/Terrain.png");
     PreloadImageFile("Data/gfx/Sky.png");
+    for (const char* name : {"high", "klick", "noshot", "peng", "reload", "vote"})
+        PreloadSoundFile(std::string("Data/sfx/") + name + ".ogg");
     OpenGraphics(1024, 512, 0, 60, 0);
     SetAutoCenterHandle(1);
     SeedRandom(int(ElapsedMilliseconds()));

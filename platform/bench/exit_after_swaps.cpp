@@ -1,7 +1,8 @@
 // Preloaded into a game to time its start-up as a whole process: ends the process right after its
 // Nth presented frame (EXIT_AFTER_SWAPS, default 3: the window's two clearing frames, then the
-// game's first), without exit handlers, so nothing is saved.
-// e.g. EXIT_AFTER_SWAPS=3 LD_PRELOAD=./libexit_after_swaps.so /usr/bin/time -v ./tembrook
+// game's first), without exit handlers, so nothing is saved. Tembrook's first frame is its
+// "loading.." line: its menu is the 4th.
+// e.g. EXIT_AFTER_SWAPS=4 LD_PRELOAD=./libexit_after_swaps.so /usr/bin/time -v ./tembrook
 #include <SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>

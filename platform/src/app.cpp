@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -30,6 +31,15 @@ std::string CurrentDir() {
     return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
+// Each is taken off before it runs, so a handler that ends the program itself does not run twice.
+void RunExitHandlers() {
+    while (!g_exitHandlers.empty()) {
+        auto handler = std::move(g_exitHandlers.back());
+        g_exitHandlers.pop_back();
+        handler();
+    }
+}
+
 }  // namespace
 
 const std::string& LaunchDir() { return g_launchDir; }
@@ -40,14 +50,9 @@ void AddExitHandler(std::function<void()> handler) {
     if (handler) g_exitHandlers.push_back(std::move(handler));
 }
 
-// Handlers run while window and sound are alive (a closing jingle must be heard). Each is taken
-// off before it runs, so a handler that ends the program itself does not run twice.
+// Handlers run while window and sound are alive (a closing jingle must be heard).
 void ExitProgram() {
-    while (!g_exitHandlers.empty()) {
-        auto handler = std::move(g_exitHandlers.back());
-        g_exitHandlers.pop_back();
-        handler();
-    }
+    RunExitHandlers();
     if (platform_internal::HeadlessActive()) throw headless::ProgramExit{0};
     platform_internal::GraphicsShutdown();
     platform_internal::AudioShutdown();
@@ -82,5 +87,14 @@ void AppStart(const char* argv0) {
 }
 
 void ClearExitHandlers() { g_exitHandlers.clear(); }
+
+// Nothing may touch the window or GL again, and the library's teardown of them would: the
+// handlers (scores, options) still run, sound closes, and the program ends here.
+void ExitWithoutDisplay() {
+    RunExitHandlers();
+    AudioShutdown();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
 
 }  // namespace platform_internal

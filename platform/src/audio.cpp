@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <map>
+#include <system_error>
 #include <utility>
 
+#include "background.h"
 #include "core_internal.h"
 #include "internal.h"
 
@@ -171,20 +175,27 @@ void Locked(F f) {
 
 }  // namespace
 
-TSoundRef LoadSoundFile(const std::string& path, int) {
-    if (path.empty()) return LoadFailed(path, "no file name");
+namespace {
+
+// The sound, or nullptr and why not in `refused`: the caller prints it, so that a decode on another
+// thread still reports in the order of the loads.
+TSoundRef DecodeSound(const std::string& path, std::string& refused) {
+    auto fail = [&](const std::string& why) {
+        refused = why;
+        return TSoundRef();
+    };
+    if (path.empty()) return fail("no file name");
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return LoadFailed(path, std::strerror(errno));
+    if (!file) return fail(std::strerror(errno));
     // The headers are checked before the decoder is set up: its buffers grow with the channels.
     OggVorbis_File vf;
     if (int error = ov_test_callbacks(file, &vf, nullptr, 0, OV_CALLBACKS_DEFAULT); error != 0) {
         std::fclose(file);
-        return LoadFailed(path, VorbisError(error));
+        return fail(VorbisError(error));
     }
     const vorbis_info* info = ov_info(&vf, -1);
     const long rate = info ? info->rate : 0;
     const int channels = info ? info->channels : 0;
-    std::string refused;
     if (rate < kMinRate || rate > kMaxRate)
         refused = "sample rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinRate) + "-" +
                   std::to_string(kMaxRate);
@@ -192,11 +203,11 @@ TSoundRef LoadSoundFile(const std::string& path, int) {
         refused = std::to_string(channels) + " channels are outside 1-" + std::to_string(kMaxChannels);
     else if (int error = ov_test_open(&vf); error != 0) {
         std::fclose(file);  // a failed open lets go of the decoder, not of the file
-        return LoadFailed(path, VorbisError(error));
+        return fail(VorbisError(error));
     }
     if (!refused.empty()) {
         ov_clear(&vf);
-        return LoadFailed(path, refused);
+        return nullptr;
     }
     Resampler resampler(rate);
     // The length the file claims is refused before anything is decoded; believed, it spares
@@ -205,7 +216,7 @@ TSoundRef LoadSoundFile(const std::string& path, int) {
     const double claimedFrames = double(claimed) * kRate / double(rate);
     if (claimedFrames > double(kMaxFrames)) {
         ov_clear(&vf);
-        return LoadFailed(path, "longer than " + std::to_string(kMaxSeconds) + " seconds");
+        return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
     }
     if (claimed > 0) resampler.Out().reserve(size_t(claimedFrames + 2) * 2);
     for (;;) {
@@ -226,13 +237,45 @@ TSoundRef LoadSoundFile(const std::string& path, int) {
         resampler.Add(pcm[0], chans > 1 ? pcm[1] : pcm[0], n);
     }
     ov_clear(&vf);
-    if (!refused.empty()) return LoadFailed(path, refused);
+    if (!refused.empty()) return nullptr;
     resampler.Finish();
     auto sound = std::make_shared<TSound>();
     sound->path = path;
     sound->rate = kRate;
     sound->samples = std::move(resampler.Out());
     return sound;
+}
+
+struct Decoded {
+    TSoundRef sound;
+    std::string refused;
+};
+std::map<std::string, std::future<Decoded>> g_preloads;
+
+}  // namespace
+
+void PreloadSoundFile(const std::string& path) {
+    if (g_preloads.count(path)) return;
+    try {
+        g_preloads.emplace(path, platform_internal::InBackground([path] {
+                               Decoded d;
+                               d.sound = DecodeSound(path, d.refused);
+                               return d;
+                           }));
+    } catch (const std::system_error&) {
+        // No thread to be had: the sound is decoded when it is loaded.
+    }
+}
+
+TSoundRef LoadSoundFile(const std::string& path, int) {
+    Decoded d;
+    if (auto it = g_preloads.find(path); it != g_preloads.end()) {
+        d = it->second.get();
+        g_preloads.erase(it);
+    } else {
+        d.sound = DecodeSound(path, d.refused);
+    }
+    return d.sound ? d.sound : LoadFailed(path, d.refused);
 }
 
 // A new channel is handed to the mixer only once the game set its volume or one mix block

@@ -30,20 +30,23 @@ TFont::~TFont() {
 }
 
 void TFont::Place(gfx::Glyph& glyph, const uint8_t* coverage, int pitch, bool mono) {
+    using gfx::GlyphPage;
     const int w = glyph.width, h = glyph.height;
-    if (w <= 0 || h <= 0 || w + 2 > gfx::GlyphPage::kSize || h + 2 > gfx::GlyphPage::kSize) {
+    if (w <= 0 || h <= 0 || w + 2 > GlyphPage::kWidth || h + 2 > GlyphPage::kHigh) {
         glyph.width = glyph.height = 0;
         return;
     }
-    if (pages.empty()) pages.emplace_back();
-    gfx::GlyphPage* page = &pages.back();
-    if (page->shelfX + w + 1 > gfx::GlyphPage::kSize) {
+    int high = GlyphPage::kLow;
+    while (high < h + 2) high *= 2;
+    if (pages.empty() || pages.back().height < high) pages.emplace_back(high);
+    GlyphPage* page = &pages.back();
+    if (page->shelfX + w + 1 > GlyphPage::kWidth) {
         page->shelfY += page->shelfH + 1;
         page->shelfX = 1;
         page->shelfH = 0;
     }
-    if (page->shelfY + h + 1 > gfx::GlyphPage::kSize) {
-        pages.emplace_back();
+    if (page->shelfY + h + 1 > page->height) {
+        pages.emplace_back(high);
         page = &pages.back();
     }
     glyph.page = int(pages.size()) - 1;
@@ -51,7 +54,7 @@ void TFont::Place(gfx::Glyph& glyph, const uint8_t* coverage, int pitch, bool mo
     glyph.py = page->shelfY;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = coverage + ptrdiff_t(y) * pitch;
-        uint8_t* out = &page->alpha[size_t(glyph.py + y) * gfx::GlyphPage::kSize + glyph.px];
+        uint8_t* out = &page->alpha[size_t(glyph.py + y) * GlyphPage::kWidth + glyph.px];
         for (int x = 0; x < w; ++x) out[x] = mono ? uint8_t(((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u) : row[x];
     }
     page->shelfX += w + 1;

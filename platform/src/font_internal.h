@@ -14,10 +14,14 @@ struct FT_FaceRec_;
 namespace gfx {
 
 // Coverage, a byte a texel; the renderer sends it as white RGBA texels, so glyphs go through the
-// same tinted path as images.
+// same tinted path as images. Pages are wide and low: each takes its block of a texture page whether
+// or not glyphs fill it, and a font's next page only when it needs one. A page is as high as its
+// tallest glyph needs, at least kLow.
 struct GlyphPage {
-    static constexpr int kSize = 512;
-    std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t(kSize) * kSize, 0);
+    static constexpr int kWidth = 512, kLow = 64, kHigh = 512;
+    explicit GlyphPage(int high = kLow) : height(high), alpha(size_t(kWidth) * high, 0) {}
+    int height;
+    std::vector<uint8_t> alpha;  // kWidth a row
     int shelfX = 1, shelfY = 1, shelfH = 0;
     uint32_t version = 0;  // bumped on every new glyph, so a texture knows it is stale
     std::shared_ptr<void> backend;

@@ -1,6 +1,9 @@
 // Images: PNG decoding, strips of equal cells, handles, the load mask and the pixel-exact overlap.
 #include <png.h>
 #include <sys/stat.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <map>
 #include <system_error>
 
+#include "background.h"
 #include "renderer.h"
 
 namespace {
@@ -159,19 +163,28 @@ bool TImage::Solid(int cell, int x, int y) const {
 void TImage::KeepSolidBitsOnly() {
     if (pixels.empty()) return;
     solid.assign((pixels.size() + 63) / 64, 0);
-    for (size_t word = 0; word < solid.size(); ++word) {
-        const size_t from = word * 64, to = std::min(from + 64, pixels.size());
+    const size_t whole = pixels.size() / 64;
+    for (size_t word = 0; word < whole; ++word) {
+        const uint32_t* p = &pixels[word * 64];
         uint64_t bits = 0;
-        for (size_t i = from; i < to; ++i) bits |= uint64_t(::Solid(pixels[i])) << (i - from);
+#ifdef __SSE2__
+        // An alpha of at least 0.5 is the top bit of the texel: its sign, four at a time.
+        for (int i = 0; i < 64; i += 4)
+            bits |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))))
+                    << i;
+#else
+        for (int i = 0; i < 64; ++i) bits |= uint64_t(::Solid(p[i])) << i;
+#endif
         solid[word] = bits;
     }
+    for (size_t i = whole * 64; i < pixels.size(); ++i) solid[whole] |= uint64_t(::Solid(pixels[i])) << (i - whole * 64);
     std::vector<uint32_t>().swap(pixels);
 }
 
 void PreloadImageFile(const std::string& path) {
     if (g_preloads.count(path)) return;
     try {
-        g_preloads.emplace(path, std::async(std::launch::async, [path] {
+        g_preloads.emplace(path, platform_internal::InBackground([path] {
                                Decoded d;
                                d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
                                return d;

@@ -19,6 +19,8 @@ void InputMouseDown(int button);
 void InputMouseUp(int button);
 void InputTerminate();
 void InputReset();  // everything released, no hits, mouse at (0, 0)
+// The display connection is gone: exit handlers, then the end of the program with code 0.
+[[noreturn]] void ExitWithoutDisplay();
 
 void AudioShutdown();
 void AudioInstallHeadless();  // sounds recorded, no device

@@ -259,6 +259,7 @@ void TList::Relink(const TLinkRef* order, size_t n) {
 
 void TList::Reverse() {
     if (count_ < 2) return;
+    ++stamp_;
     // In place, so reversing allocates nothing; the links stay the same.
     TLinkRef p = std::move(head_->next_);
     tail_ = p.get();
@@ -288,6 +289,7 @@ struct SortRoom {
 
 void TList::Sort(int ascending, const CompareFn& compare) {
     if (count_ < 2) return;
+    ++stamp_;
     thread_local SortRoom shared;
     SortRoom own;
     SortRoom& room = shared.busy ? own : shared;

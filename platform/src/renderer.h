@@ -52,6 +52,16 @@ void ResetLoadSettings();
 // Every image loaded passes here (graphics_state.cpp).
 void ImageLoaded(const TImageRef& image);
 
+// Clear texels beside visible ones take the mean colour of those neighbours, in place (cell_texels.cpp);
+// also the smallest rectangle holding every texel with any alpha (empty when x0 >= x1), and which
+// alpha values occur.
+struct CellTexels {
+    int trimX0 = 0, trimY0 = 0, trimX1 = 0, trimY1 = 0;
+    bool clear = false;    // some texel has alpha 0
+    bool partial = false;  // some texel has an alpha between 0 and 1
+};
+CellTexels PrepareCellTexels(uint32_t* px, int w, int h);
+
 // Corners of a cell drawn with its handle at (x, y), scaled about the handle; x1 < x0 mirrors.
 struct Quad {
     double x0, y0, x1, y1;

@@ -30,7 +30,10 @@ struct Page {
     GLuint id = 0;
     int w = 0, h = 0;
     int maxH = 0;  // a shared page starts lower and grows up to this as its shelves fill
-    int shelfX = 0, shelfY = 0, shelfH = 0;
+    struct Shelf {
+        int y, h, x;  // x: where the next block goes
+    };
+    std::vector<Shelf> shelves;  // top to bottom; only the last may still grow taller
     float whiteU = -1, whiteV = -1;  // centre of the white block; negative when there is none
     Page() = default;
     Page(const Page&) = delete;
@@ -38,16 +41,32 @@ struct Page {
     ~Page() {
         if (context == g_liveContext && id) ReleaseLiveTexture(id);
     }
-    bool Allocate(int bw, int bh, int& x, int& y) {
-        if (shelfX + bw > w) {
-            shelfY += shelfH;
-            shelfX = shelfH = 0;
+    // The lowest shelf with room that is tall enough (a block keeps the space an earlier shelf left
+    // beside it), else the last shelf, else a new one.
+    bool Allocate(int bw, int bh, int& x, int& y, bool mayGrow = true) {
+        if (bw > w) return false;
+        const int limit = mayGrow ? std::max(h, maxH) : h;
+        Shelf* at = nullptr;
+        for (size_t i = 0; i + 1 < shelves.size(); ++i) {
+            Shelf& s = shelves[i];
+            if (s.h >= bh && s.x + bw <= w && (!at || s.h < at->h)) at = &s;
         }
-        if (bw > w || shelfY + bh > std::max(h, maxH)) return false;
-        x = shelfX;
-        y = shelfY;
-        shelfX += bw;
-        shelfH = std::max(shelfH, bh);
+        if (!at && !shelves.empty()) {
+            Shelf& open = shelves.back();
+            if (open.x + bw <= w && open.y + std::max(open.h, bh) <= limit) {
+                open.h = std::max(open.h, bh);
+                at = &open;
+            }
+        }
+        if (!at) {
+            const int top = shelves.empty() ? 0 : shelves.back().y + shelves.back().h;
+            if (top + bh > limit) return false;
+            shelves.push_back({top, bh, 0});
+            at = &shelves.back();
+        }
+        x = at->x;
+        y = at->y;
+        at->x += bw;
         return true;
     }
 };
@@ -104,100 +123,15 @@ struct Vertex {
     uint32_t rgba;  // bytes r, g, b, a in memory
 };
 
-// Fully transparent texels take the colour of their visible neighbours, so filtering at an edge
-// blends towards the edge's own colour instead of the mask colour or black. Done in place: only
-// clear texels change, and only visible ones are read. Also finds the smallest rectangle holding
-// every texel with any alpha, and which alpha values occur.
+// Clear texels beside visible ones take their colour, so that filtering at an edge blends towards
+// the edge's own colour; the cell's visible rectangle and alpha kind come along.
 void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
-    std::vector<int> first(size_t(h), -1), last(size_t(h), -1);
-    std::vector<uint8_t> clearRow(size_t(h), 0);
-    int x0 = w, y0 = h, x1 = 0, y1 = 0;
-    bool clear = false, partial = false;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = px + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t a = row[x] >> 24;
-            if (!a) {
-                clearRow[size_t(y)] = 1;
-                continue;
-            }
-            if (a != 255) partial = true;
-            if (first[size_t(y)] < 0) first[size_t(y)] = x;
-            last[size_t(y)] = x;
-        }
-        clear = clear || clearRow[size_t(y)];
-        if (first[size_t(y)] < 0) continue;
-        x0 = std::min(x0, first[size_t(y)]);
-        x1 = std::max(x1, last[size_t(y)] + 1);
-        y0 = std::min(y0, y);
-        y1 = y + 1;
-    }
-    place.trimX0 = x0;
-    place.trimY0 = y0;
-    place.trimX1 = x1;
-    place.trimY1 = y1;
-    place.kind = partial ? kMixed : clear ? kBinary : kOpaque;
-    if (!clear || x0 >= x1) return;
-    // Sums of visible neighbours three texels wide, for the rows above, at and below, each kept
-    // over the span where its row has visible texels.
-    struct Sum {
-        uint32_t r, g, b, n;
-    };
-    std::vector<Sum> sums(size_t(w) * 3, Sum{0, 0, 0, 0});
-    int spanLo[3] = {0, 0, 0}, spanHi[3] = {-1, -1, -1};
-    auto across = [&](int y) {
-        const int slot = y % 3;
-        Sum* line = &sums[size_t(slot) * w];
-        std::fill(line + spanLo[slot], line + spanHi[slot] + 1, Sum{0, 0, 0, 0});
-        spanLo[slot] = 0;
-        spanHi[slot] = -1;
-        // Only rows beside a row with clear texels are read.
-        const bool read = clearRow[size_t(y)] || (y > 0 && clearRow[size_t(y - 1)]) || (y + 1 < h && clearRow[size_t(y + 1)]);
-        if (first[size_t(y)] < 0 || !read) return;
-        const int lo = std::max(first[size_t(y)] - 1, 0), hi = std::min(last[size_t(y)] + 1, w - 1);
-        const uint32_t* row = px + size_t(y) * w;
-        auto texel = [&](int x) {
-            const uint32_t p = x >= 0 && x < w ? row[x] : 0u;
-            return (p >> 24) ? Sum{(p >> 16) & 255, (p >> 8) & 255, p & 255, 1} : Sum{0, 0, 0, 0};
-        };
-        Sum left = texel(lo - 1), middle = texel(lo);
-        for (int x = lo; x <= hi; ++x) {
-            const Sum right = texel(x + 1);
-            line[x] = {left.r + middle.r + right.r, left.g + middle.g + right.g, left.b + middle.b + right.b,
-                       left.n + middle.n + right.n};
-            left = middle;
-            middle = right;
-        }
-        spanLo[slot] = lo;
-        spanHi[slot] = hi;
-    };
-    across(0);
-    if (h > 1) across(1);
-    for (int y = 0; y < h; ++y) {
-        if (y > 0 && y + 1 < h) across(y + 1);
-        if (!clearRow[size_t(y)]) continue;
-        int lo = w, hi = -1;
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-            if (first[size_t(ny)] < 0) continue;
-            lo = std::min(lo, first[size_t(ny)] - 1);
-            hi = std::max(hi, last[size_t(ny)] + 1);
-        }
-        lo = std::max(lo, 0);
-        hi = std::min(hi, w - 1);
-        uint32_t* row = px + size_t(y) * w;
-        for (int x = lo; x <= hi; ++x) {
-            if (row[x] >> 24) continue;
-            Sum total{0, 0, 0, 0};
-            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-                const Sum& sum = sums[size_t(ny % 3) * w + x];
-                total.r += sum.r;
-                total.g += sum.g;
-                total.b += sum.b;
-                total.n += sum.n;
-            }
-            if (total.n) row[x] = ((total.r / total.n) << 16) | ((total.g / total.n) << 8) | (total.b / total.n);
-        }
-    }
+    const gfx::CellTexels t = gfx::PrepareCellTexels(px, w, h);
+    place.trimX0 = t.trimX0;
+    place.trimY0 = t.trimY0;
+    place.trimX1 = t.trimX1;
+    place.trimY1 = t.trimY1;
+    place.kind = t.partial ? kMixed : t.clear ? kBinary : kOpaque;
 }
 
 // Large pictures (a landscape layer, a sky) are drawn in parts: strips of columns, each only over
@@ -953,20 +887,22 @@ private:
         return page;
     }
 
-    // A block of bw x bh texels in a shared page, opening a new page when none has room.
-    std::shared_ptr<Page> SharedBlock(int bw, int bh, int& x, int& y) {
+    // A block of bw x bh texels in a shared page, growing a page or opening a new one when none has
+    // room; a `large` block does neither and may get no page.
+    std::shared_ptr<Page> SharedBlock(int bw, int bh, int& x, int& y, bool large = false) {
         for (auto it = shared_.begin(); it != shared_.end();) {
             std::shared_ptr<Page> page = it->lock();
             if (!page) {
                 it = shared_.erase(it);
                 continue;
             }
-            if (page->Allocate(bw, bh, x, y)) {
+            if (page->Allocate(bw, bh, x, y, !large)) {
                 if (y + bh > page->h) Grow(*page, y + bh);
                 return page;
             }
             ++it;
         }
+        if (large) return nullptr;
         // Most programs fill less than half a page at start-up, and the driver keeps every texel.
         // The first block sits beside the white one, on the top shelf.
         int startH = std::max(sharedSize_ / 2, 1);
@@ -1099,24 +1035,39 @@ private:
             at.dv = 1.0f / float(page.h);
             at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h);
         };
-        // Small images go whole into a shared page, their cells side by side.
+        // Small images go whole into a shared page, their cells side by side. A large block neither
+        // opens nor grows a shared page: the driver keeps every texel of a page, used or not.
         const int room = sharedSize_ - kWhite;
         if (pw <= room && ph <= room) {
             const int columns = std::min(image.cells, room / pw), rows = (image.cells + columns - 1) / columns;
-            if (rows * ph <= room) {
+            const int bw = columns * pw, bh = rows * ph;
+            if (bh <= room) {
+                const bool large = bh > sharedSize_ / 2 || int64_t(bw) * bh > int64_t(sharedSize_) * sharedSize_ / 4;
                 int bx = 0, by = 0;
-                std::shared_ptr<Page> page = SharedBlock(columns * pw, rows * ph, bx, by);
-                for (int cell = 0; cell < image.cells; ++cell)
-                    place(cell, *page, bx + (cell % columns) * pw, by + (cell / columns) * ph);
-                out.pages.push_back(std::move(page));
-                return;
+                if (std::shared_ptr<Page> page = SharedBlock(bw, bh, bx, by, large)) {
+                    for (int cell = 0; cell < image.cells; ++cell)
+                        place(cell, *page, bx + (cell % columns) * pw, by + (cell / columns) * ph);
+                    out.pages.push_back(std::move(page));
+                    return;
+                }
             }
         }
-        // Pages of their own stay moderate; a cell larger than that gets a page of its own.
+        // Pages of their own stay moderate; a cell larger than that gets a page of its own. Each
+        // page's cells take the arrangement with the fewest texels.
         const int limitW = std::max(pageLimit_, pw), limitH = std::max(pageLimit_, ph);
-        const int columns = limitW / pw, perPage = columns * (limitH / ph);
+        const int maxColumns = limitW / pw, perPage = maxColumns * (limitH / ph);
         for (int first = 0; first < image.cells; first += perPage) {
             const int n = std::min(perPage, image.cells - first);
+            int columns = maxColumns;
+            int64_t least = -1;
+            for (int c = 1; c <= std::min(n, maxColumns); ++c) {
+                const int rows = (n + c - 1) / c;
+                const int64_t texels = int64_t(c) * pw * rows * ph;
+                if (rows * ph <= limitH && (least < 0 || texels < least)) {
+                    least = texels;
+                    columns = c;
+                }
+            }
             std::shared_ptr<Page> page = NewPage(std::min(n, columns) * pw, ((n + columns - 1) / columns) * ph);
             for (int k = 0; k < n; ++k) place(first + k, *page, (k % columns) * pw, (k / columns) * ph);
             out.pages.push_back(std::move(page));
@@ -1158,12 +1109,15 @@ private:
 
     // A font's glyph page as a block of a shared page, sent again whenever it gained glyphs.
     const PageTexture* GlyphPlace(gfx::GlyphPage& glyphs) {
-        constexpr int size = gfx::GlyphPage::kSize;
+        constexpr int width = gfx::GlyphPage::kWidth;
+        const int height = glyphs.height;
         auto* texture = static_cast<PageTexture*>(glyphs.backend.get());
         if (!texture || texture->context != context_) {
             auto made = std::make_shared<PageTexture>();
             made->context = context_;
-            made->page = size <= sharedSize_ - kWhite ? SharedBlock(size, size, made->x, made->y) : NewPage(size, size);
+            made->page = width <= sharedSize_ - kWhite && height <= sharedSize_ - kWhite
+                             ? SharedBlock(width, height, made->x, made->y)
+                             : NewPage(width, height);
             made->version = glyphs.version + 1;
             glyphs.backend = made;
             texture = made.get();
@@ -1173,14 +1127,14 @@ private:
             // Only the rows in use: filtering reaches one texel past a glyph, and the row below
             // the open shelf is still clear.
             Bind(texture->page->id);
-            const int rows = std::min(size, glyphs.shelfY + glyphs.shelfH + 1);
+            const int rows = std::min(height, glyphs.shelfY + glyphs.shelfH + 1);
             constexpr int kChunk = 32;
-            std::vector<uint32_t> texels(size_t(size) * kChunk);
+            std::vector<uint32_t> texels(size_t(width) * kChunk);
             for (int y0 = 0; y0 < rows; y0 += kChunk) {
                 const int n = std::min(kChunk, rows - y0);
-                const uint8_t* a = &glyphs.alpha[size_t(y0) * size];
-                for (size_t i = 0; i < size_t(n) * size; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
-                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, size, n, GL_BGRA, GL_UNSIGNED_BYTE,
+                const uint8_t* a = &glyphs.alpha[size_t(y0) * width];
+                for (size_t i = 0; i < size_t(n) * width; ++i) texels[i] = (uint32_t(a[i]) << 24) | 0xFFFFFFu;
+                glTexSubImage2D(GL_TEXTURE_2D, 0, texture->x, texture->y + y0, width, n, GL_BGRA, GL_UNSIGNED_BYTE,
                                 texels.data());
             }
             texture->version = glyphs.version;

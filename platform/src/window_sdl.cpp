@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,8 @@ void HandleEvent(const SDL_Event& event) {
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
 using XSyncFn = int (*)(Display*, Bool);
+using XIOErrorHandlerFn = int (*)(Display*);
+using XSetIOErrorHandlerFn = XIOErrorHandlerFn (*)(XIOErrorHandlerFn);
 Display* g_xDisplay = nullptr;
 XSyncFn g_xSync = nullptr;
 bool g_xErrorSeen = false;
@@ -117,6 +120,16 @@ int OnXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
+// A lost connection (killed client, server gone) cannot be survived: the X library ends the program
+// with code 1 once this returns, so it never does. The scores and options are still written.
+int OnXConnectionLost(Display*) {
+    static bool lost = false;
+    if (lost) ::_exit(1);  // a handler touched the display again
+    lost = true;
+    std::fprintf(stderr, "graphics: the connection to the display is lost; closing\n");
+    platform_internal::ExitWithoutDisplay();
+}
+
 // Set as soon as video starts: the window may be lost while it is still being set up.
 void CatchXErrors() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -124,8 +137,10 @@ void CatchXErrors() {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!x11) return;
     auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
+    auto setIOHandler = reinterpret_cast<XSetIOErrorHandlerFn>(dlsym(x11, "XSetIOErrorHandler"));
     g_xSync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"));
     dlclose(x11);  // SDL still holds it
+    if (setIOHandler) setIOHandler(OnXConnectionLost);
     if (!setHandler) return;
     g_xErrorSeen = false;
     setHandler(OnXError);

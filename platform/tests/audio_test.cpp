@@ -117,6 +117,40 @@ TEST(Sound, DecodesOggToStereoAt44100) {
     std::filesystem::remove_all(dir);
 }
 
+// A sound decoded in the background loads as it would in place: the same samples, or the same
+// message at the moment of loading; the preload is used once.
+TEST(Sound, PreloadedSoundsLoadAsTheyWouldInPlace) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string good = std::string(dir) + "/vote.ogg", junk = std::string(dir) + "/junk.ogg";
+    WriteOgg(good, 1, 22050, 5000, [](int, int i) { return Sine(i, 22050); });
+    std::FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("not a sound", f);
+    std::fclose(f);
+    for (const std::string& path : {good, junk, std::string(dir) + "/missing.ogg"}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        const TSoundRef direct = LoadSoundFile(path);
+        const std::string directErr = testing::internal::GetCapturedStderr();
+        PreloadSoundFile(path);
+        PreloadSoundFile(path);  // asked twice, decoded once
+        testing::internal::CaptureStderr();
+        const TSoundRef early = LoadSoundFile(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), directErr);
+        ASSERT_EQ(early == nullptr, direct == nullptr);
+        if (direct) {
+            EXPECT_EQ(early->samples, direct->samples);
+        }
+    }
+    PreloadSoundFile(good);
+    EXPECT_TRUE(LoadSoundFile(good));
+    std::filesystem::copy_file(junk, good, std::filesystem::copy_options::overwrite_existing);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadSoundFile(good)) << "a changed file is read afresh";
+    testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(dir);
+}
+
 // The first page of a file holds the identification header alone; its sample rate and channel
 // count are rewritten and the page's checksum made to match again.
 void PatchHeader(const std::string& path, uint32_t rate, int channels) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
+#include "platform/random.h"
 #include "platform/headless.h"
 #include "peak_memory.h"
 #include "png_fixture.h"
@@ -287,6 +288,27 @@ TEST_F(ImageTest, ImagesOverlapIsPixelExactWithRoundedCorners) {
     } shifts[] = {{0, 0, 1}, {1, 0, 0}, {2, 0, 1}, {1, -2, 1}, {0, 1, 0}, {-1, 2, 1}};
     for (const Shift& s : shifts)
         EXPECT_EQ(ImagesOverlap(terrain, 10, 20, 0, terrain, 10 + s.dx, 20 + s.dy, 0), s.hit) << s.dx << ", " << s.dy;
+}
+
+// Once on the GPU an image keeps one bit a texel for pixel tests; every texel, in whole words of
+// 64 and in the rest, must answer as its pixels did.
+TEST_F(ImageTest, SolidBitsAnswerAsThePixelsDid) {
+    SeedRandom(3);
+    for (int w : {1, 63, 64, 67, 200}) {
+        TPixmapRef pixmap = TPixmap::Create(w, 3);
+        const uint32_t alphas[] = {0, 0x7F, 0x80, 0xFF, 0x01, 0xFE};
+        for (uint32_t& p : pixmap->pixels) p = (alphas[RandomInt(0, 5)] << 24) | uint32_t(RandomInt(0, 0xFFFFFF));
+        TImageRef image = LoadImageFile(pixmap);
+        std::vector<bool> before;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) before.push_back(image->Solid(0, x, y));
+        image->KeepSolidBitsOnly();
+        EXPECT_TRUE(image->pixels.empty());
+        std::vector<bool> after;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) after.push_back(image->Solid(0, x, y));
+        EXPECT_EQ(after, before) << w;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,6 +211,33 @@ TEST(ListCopyReverse, CopyKeepsOrderAndReverseWorksInPlace) {
     list.RemoveLast();
     list.AddLast(Make(0, "G"));
     EXPECT_EQ(Names(list), "FDBAG");
+}
+
+// Whatever changes the list's contents or order counts as a change; looking does not.
+TEST(ListChangeCount, CountsEveryChangeAndNoLook) {
+    TList list;
+    auto a = Make(1, "A");
+    std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"AddLast", [&] { a->link = list.AddLast(a); }},
+        {"AddFirst", [&] { list.AddFirst(Make(2, "B")); }},
+        {"Sort", [&] { list.Sort(); }},
+        {"Reverse", [&] { list.Reverse(); }},
+        {"TLink::Remove", [&] { a->link->Remove(); }},
+        {"Remove", [&] { list.Remove(list.First()); }},
+        {"Clear", [&] { list.Clear(); }},
+    };
+    for (auto& [name, change] : changes) {
+        const uint64_t before = list.ChangeCount();
+        change();
+        EXPECT_GT(list.ChangeCount(), before) << name;
+    }
+    list.AddLast(a);
+    list.AddLast(Make(3, "C"));
+    const uint64_t before = list.ChangeCount();
+    for (auto& item : Each<Item>(list)) EXPECT_TRUE(list.Contains(item));
+    list.Copy();
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.ChangeCount(), before);
 }
 
 // An object holding its own link must be freed once it leaves the list, however it leaves.

@@ -22,10 +22,14 @@ namespace bench {
 
 struct Shape {
     int vendors, warehouses, factories, harvesters, townHouses;
+    // Each building joined to the streets round its block by one more street tile, so that goods
+    // flow. Without it no carrier finds a route: offers pile up and are searched every frame.
+    bool joined = false;
 };
 // Late game: about 230 workers; large: about 570.
 constexpr Shape kLate{4, 6, 10, 40, 75};
 constexpr Shape kLarge{6, 15, 24, 100, 170};
+constexpr Shape kLargeJoined{6, 15, 24, 100, 170, true};
 
 inline TTileRef tileAt(int x, int y) { return gameManager->tilemap->data[x][y]; }
 
@@ -146,9 +150,10 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
         auto ring = [&](int fruitId) {
             for (int x = b.x; x <= b.x + 2; ++x)
                 for (int y = b.y; y <= b.y + 2; ++y)
-                    if (x != cx || y != cy) placePlantation(x, y, fruitId);
+                    if ((x != cx || y != cy) && !(shape.joined && x == cx && y == b.y)) placePlantation(x, y, fruitId);
         };
         tileAt(cx, cy)->collision = 0;
+        if (shape.joined) placeStreet(cx, b.y);
         switch (kinds[i]) {
             case HARVEST_FRUIT: {
                 const int id = fruit++ % 5;

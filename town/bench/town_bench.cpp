@@ -49,18 +49,32 @@ void reportAllocs(benchmark::State& state, size_t before) {
 
 // ---- update --------------------------------------------------------------------------------
 
+// Every measured frame comes from the same stretch of play: after this many frames the game is
+// built anew, untimed. Otherwise faster code would run on into a later game, whose offers have
+// piled up further.
+constexpr int kFramesPerGame = 7200;
+
 void updateCase(benchmark::State& state, const bench::Shape& shape) {
     static const bench::Shape* built = nullptr;
+    static int played = 0;
     if (built != &shape) {
         bench::buildGame(shape, 1200);
         built = &shape;
+        played = 0;
     }
     state.counters["workers"] = bench::countWorkers();
     const size_t before = g_allocs;
     for (auto _ : state) {
+        if (played == kFramesPerGame) {
+            state.PauseTiming();
+            bench::buildGame(shape, 1200, false);
+            played = 0;
+            state.ResumeTiming();
+        }
         g_counting = true;
         gameManager->update(1.0 / 60);
         g_counting = false;
+        ++played;
     }
     reportAllocs(state, before);
     state.counters["offers"] = gameManager->player->jobs->Count();
@@ -68,6 +82,7 @@ void updateCase(benchmark::State& state, const bench::Shape& shape) {
 
 void BM_UpdateLateGame(benchmark::State& state) { updateCase(state, bench::kLate); }
 void BM_UpdateLargeGame(benchmark::State& state) { updateCase(state, bench::kLarge); }
+void BM_UpdateLargeGameJoined(benchmark::State& state) { updateCase(state, bench::kLargeJoined); }
 
 // ---- path search ---------------------------------------------------------------------------
 
@@ -197,6 +212,7 @@ TOWN_BENCH(BM_PathOpenCornerRoute);
 TOWN_BENCH(BM_PathWindingRoute);
 TOWN_BENCH(BM_UpdateLateGame);
 TOWN_BENCH(BM_UpdateLargeGame);
+TOWN_BENCH(BM_UpdateLargeGameJoined);
 TOWN_BENCH(BM_SaveLargeGame);
 TOWN_BENCH(BM_LoadLargeGame);
 TOWN_BENCH(BM_DrawLateGame);

@@ -64,7 +64,7 @@ void THouse::offerStock(int goodsId) {
     }
 }
 
-int THouse::drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs) {
+int THouse::drawProduction(int x, int y, std::span<const int> inputs, std::span<const int> outputs) {
     const int n = int(inputs.size());
     SetColor(255, 255, 255);
     SetDrawScale(0.5, 0.5);
@@ -87,16 +87,17 @@ int THouse::takeFromWareHouse(const TWorkerRef& worker, int goodsId) {
     THouseRef me = self();
     // The nearest by the larger tile distance; on ties the last enumerated, the oldest.
     int limit = areaRange;
-    std::shared_ptr<TWarehouse> chosen;
-    for (const auto& w : Each<TWarehouse>(*owner->buildings)) {
+    TWarehouse* chosen = nullptr;
+    for (TWarehouse* w : owner->warehouses()) {
         if (!TTileMap::inRangeSup(*w->coords, *coords, limit)) continue;
-        if (!TTileMap::AStar(me, w->tile.lock())) continue;
+        if (!TTileMap::findRoute(me, w->tile.lock())) continue;
         chosen = w;
         limit = DoubleToInt(MaxDouble(AbsDouble(w->coords->x - coords->x), AbsDouble(w->coords->y - coords->y)));
     }
     if (!chosen) return 0;
-    TListRef path = TTileMap::AStar(me, chosen->tile.lock());
+    const THouseRef from = chosen->self();
+    TListRef path = TTileMap::findRoute(me, from->tile.lock());
     // Nothing is reserved: the load takes what the storage holds on arrival.
-    queueFetchTrip(worker, *this, path, goodsId, storageOf(owner), chosen, goodsOf(me), me);
+    queueFetchTrip(worker, *this, path, goodsId, storageOf(owner), from, goodsOf(me), me);
     return 0;
 }

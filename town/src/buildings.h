@@ -1,6 +1,7 @@
 #pragma once
 // The base of every building: stock, reservations, working range and workers.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     int getType() const override;
     int erase() override;
     // Icons of the inputs, ">", icons of the outputs, at screen pixel (x, y).
-    int drawProduction(int x, int y, const std::vector<int>& inputs, const std::vector<int>& outputs);
+    int drawProduction(int x, int y, std::span<const int> inputs, std::span<const int> outputs);
     // Queues a fetch of one good from the nearest reachable warehouse of the faction.
     int takeFromWareHouse(const TWorkerRef& worker, int goodsId);
     int saveToFile(TStream& s) override;

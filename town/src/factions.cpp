@@ -4,6 +4,7 @@
 #include "factories.h"
 #include "game_manager.h"
 #include "harvesting.h"
+#include "jobs.h"
 #include "plantations.h"
 #include "resources.h"
 #include "warehouses.h"
@@ -50,6 +51,9 @@ TControl& TControl::init_control(int g) {
     gold = g;
     buildings = std::make_shared<TList>();
     jobs = std::make_shared<TList>();
+    // New lists may take the addresses of the old ones.
+    warehousesList_ = nullptr;
+    offerFactsList_ = nullptr;
     return *this;
 }
 
@@ -63,11 +67,64 @@ int TControl::addObject(const TGameObjectRef& building) {
     return 0;
 }
 
+void TControl::gatherWarehouses() const {
+    if (warehousesList_ == buildings.get() && warehousesChanges_ == buildings->ChangeCount()) return;
+    warehouses_.clear();
+    capacity_ = 10;
+    for (const TLink* link = buildings->FirstLinkRaw(); link; link = link->NextRaw())
+        if (TWarehouse* w = ObjectAs<TWarehouse>(link->Value().get())) {
+            warehouses_.push_back(w);
+            capacity_ += w->amount;
+        }
+    warehousesList_ = buildings.get();
+    warehousesChanges_ = buildings->ChangeCount();
+}
+
 int TControl::getMaxCapacity() const {
-    int capacity = 10;
-    if (buildings)
-        for (const auto& w : Each<TWarehouse>(*buildings)) capacity += w->amount;
-    return capacity;
+    if (!buildings) return 10;
+    gatherWarehouses();
+    return capacity_;
+}
+
+const std::vector<TWarehouse*>& TControl::warehouses() const {
+    if (!buildings) {
+        warehouses_.clear();
+        warehousesList_ = nullptr;
+        return warehouses_;
+    }
+    gatherWarehouses();
+    return warehouses_;
+}
+
+const std::vector<TOfferFacts>& TControl::offerFacts() {
+    if (!jobs) {
+        offerFacts_.clear();
+        offerFactsList_ = nullptr;
+        return offerFacts_;
+    }
+    if (offerFactsList_ == jobs.get() && offerFactsChanges_ == jobs->ChangeCount() &&
+        offerFactsLayout_ == TTileMap::layoutVersion)
+        return offerFacts_;
+    offerFactsList_ = jobs.get();
+    offerFactsChanges_ = jobs->ChangeCount();
+    offerFactsLayout_ = TTileMap::layoutVersion;
+    offerFacts_.clear();
+    for (const TLink* link = jobs->FirstLinkRaw(); link; link = link->NextRaw()) {
+        TJob* job = ObjectAs<TJob>(link->Value().get());
+        if (!job) continue;
+        TOfferFacts facts{job, &link->Value(), job->id, job->structure.get(), false, 0, 0, 0, 0};
+        if (const THouse* source = facts.source) {
+            facts.sourceX = source->coords->x;
+            facts.sourceY = source->coords->y;
+            if (const TTileRef tile = source->tile.lock()) {
+                facts.onTile = true;
+                facts.tileX = tile->coords->x;
+                facts.tileY = tile->coords->y;
+            }
+        }
+        offerFacts_.push_back(facts);
+    }
+    return offerFacts_;
 }
 
 namespace {

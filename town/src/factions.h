@@ -10,6 +10,9 @@
 
 class TGoods;
 class TControl;
+class THouse;
+class TJob;
+class TWarehouse;
 using TGoodsRef = std::shared_ptr<TGoods>;
 using TControlRef = std::shared_ptr<TControl>;
 
@@ -34,6 +37,17 @@ public:
     static std::vector<TGoodsRef> loadGoods();
 };
 
+// An offer of a faction's list as the walks of carriers and factories test it every frame.
+struct TOfferFacts {
+    TJob* job;
+    const TObjectRef* value;  // the list's own reference to the offer
+    int id;
+    const THouse* source;     // the offering building, or nullptr
+    bool onTile;              // the building's tile is still there
+    double sourceX, sourceY;  // the building's coordinates
+    double tileX, tileY;      // its tile's coordinates, when onTile
+};
+
 class TControl : public TObject {
 public:
     std::vector<int> storage;
@@ -48,9 +62,26 @@ public:
     virtual int update(double dt);
     // A building joins its faction once it stands on the map: its workers enter the game then.
     int addObject(const TGameObjectRef& building);
-    // The most units of one good a delivery may bring a stock of this faction to.
+    // The most units of one good a delivery may bring a stock of this faction to. Summed anew only
+    // when `buildings` changed: a warehouse's amount is fixed before it joins the list.
     int getMaxCapacity() const;
+    // The warehouses among `buildings`, in list order; gathered anew when the list changed.
+    const std::vector<TWarehouse*>& warehouses() const;
+    // The offers of `jobs` in list order, gathered anew when the list or the map changed. Only the
+    // offers' lifetimes change meanwhile, so they are read from the offers themselves.
+    const std::vector<TOfferFacts>& offerFacts();
     static void loadBuildTemplates();
+
+private:
+    void gatherWarehouses() const;
+    mutable std::vector<TWarehouse*> warehouses_;
+    mutable int capacity_ = 0;
+    mutable const TList* warehousesList_ = nullptr;
+    mutable uint64_t warehousesChanges_ = 0;
+    std::vector<TOfferFacts> offerFacts_;
+    const TList* offerFactsList_ = nullptr;
+    uint64_t offerFactsChanges_ = 0;
+    uint64_t offerFactsLayout_ = 0;
 };
 
 // The faction of a number, or nullptr when the game has none such.

@@ -35,21 +35,20 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
     THouseRef me = self();
     // The player's update has sorted the list by offer value this frame. Nothing changes the list
     // before an offer is taken, which ends the walk.
-    VisitUntil<TJob>(*owner->jobs, [&](TJob& job, const TObjectRef& value) {
-        if (job.id != goodsId) return false;
-        const THouseRef& source = job.structure;
-        if (!source) return false;
+    for (const TOfferFacts& facts : owner->offerFacts()) {
         // A source outside the square is never reached: no search for it.
-        const TTileRef target = source->tile.lock();
-        if (!target || !TTileMap::inRangeSup(*coords, *target->coords, areaRange)) return false;
-        TListRef path = TTileMap::AStar(me, target);
-        if (!path) return false;
-        const TJobRef offer(value, &job);
+        if (facts.id != goodsId || !facts.source || !facts.onTile || AbsDouble(coords->x - facts.tileX) > areaRange ||
+            AbsDouble(coords->y - facts.tileY) > areaRange)
+            continue;
+        const TJobRef offer(*facts.value, facts.job);
+        const THouseRef& source = offer->structure;
+        TListRef path = TTileMap::findRoute(me, source->tile.lock());
+        if (!path) continue;
         queueFetchTrip(worker, *this, path, goodsId, goodsOf(source), source, goodsOf(me), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        return true;
-    });
+        break;
+    }
     // Does nothing when an offer was taken or the storage holds none of the good.
     takeFromWareHouse(worker, goodsId);
     return 0;

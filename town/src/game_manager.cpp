@@ -125,7 +125,8 @@ int TGameManager::draw() {
         mainmenue->draw();
     } else if (state == STATE_GAME) {
         tilemap->draw(scroll);
-        testList->Clear();
+        // Emptied link by link: the links go back to their pool, and nothing is allocated.
+        while (!testList->IsEmpty()) testList->RemoveFirst();
         for (const TGameObjectRef& obj : Each<TGameObject>(*drawList))
             if (obj->onScreen(scroll)) testList->AddFirst(obj);
         testList->Sort(1, TGameObject::objCompare);

@@ -15,29 +15,47 @@ int anyTaken(const std::vector<std::shared_ptr<Field>>& jobs, const Field* targe
     return 0;
 }
 
-// The fullest target in the building's square that `accept` allows and no other worker of the
-// building is sent to. A later target replaces the choice when its amount exceeds the whole
-// part of the current one's.
-template <class Field, class Accept>
-std::shared_ptr<Field> fullestInSquare(const THouse& house, const std::vector<std::shared_ptr<Field>>& taken,
-                                       Accept accept) {
+// The fields of the kind in the building's square, x by x and y by y, found anew when the map's
+// layout changed.
+template <class Field>
+const std::vector<std::pair<Field*, const TTile*>>& fieldsInSquare(const THouse& house, TSquareFields<Field>& known) {
     const TTileMap& map = *gameManager->tilemap;
-    std::shared_ptr<Field> best;
-    int bestAmount = 0;
     const int r = house.areaRange;
+    if (known.version == TTileMap::layoutVersion && known.map == &map && known.x == house.coords->x &&
+        known.y == house.coords->y && known.range == r)
+        return known.fields;
+    known.version = TTileMap::layoutVersion;
+    known.map = &map;
+    known.x = house.coords->x;
+    known.y = house.coords->y;
+    known.range = r;
+    known.fields.clear();
     const int x0 = DoubleToInt(house.coords->x - r), x1 = DoubleToInt(house.coords->x + r);
     const int y0 = DoubleToInt(house.coords->y - r), y1 = DoubleToInt(house.coords->y + r);
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y) {
             if (!TTileMap::onTileMap(*map.dimension, x, y)) continue;
-            const TStructureRef& structure = map.data[x][y]->structure;
-            Field* field = ObjectAs<Field>(structure.get());
-            if (!field || !accept(*field)) continue;
-            if (field->amount < 1.0 || !(field->amount > bestAmount)) continue;
-            if (anyTaken(taken, field)) continue;
-            best = std::shared_ptr<Field>(structure, field);
-            bestAmount = DoubleToInt(field->amount);
+            const TTile* tile = map.data[x][y].get();
+            if (Field* field = ObjectAs<Field>(tile->structure.get())) known.fields.push_back({field, tile});
         }
+    return known.fields;
+}
+
+// The fullest target in the building's square that `accept` allows and no other worker of the
+// building is sent to. A later target replaces the choice when its amount exceeds the whole
+// part of the current one's.
+template <class Field, class Accept>
+std::shared_ptr<Field> fullestInSquare(const THouse& house, TSquareFields<Field>& known,
+                                       const std::vector<std::shared_ptr<Field>>& taken, Accept accept) {
+    std::shared_ptr<Field> best;
+    int bestAmount = 0;
+    for (const auto& [field, tile] : fieldsInSquare(house, known)) {
+        if (!accept(*field)) continue;
+        if (field->amount < 1.0 || !(field->amount > bestAmount)) continue;
+        if (anyTaken(taken, field)) continue;
+        best = std::shared_ptr<Field>(tile->structure, field);
+        bestAmount = DoubleToInt(field->amount);
+    }
     return best;
 }
 
@@ -97,7 +115,7 @@ int TFruitPicker::update(double) {
 
 int TFruitPicker::newJob(const TWorkerRef& worker, int index) {
     if (!gameManager || !gameManager->tilemap) return 0;
-    auto best = fullestInSquare<TFruit>(*this, currentJobs, [this](const TFruit& f) {
+    auto best = fullestInSquare<TFruit>(*this, squareFields, currentJobs, [this](const TFruit& f) {
         return f.fruitId >= 0 && f.fruitId < N_GOODS && goods[f.fruitId] < amount;
     });
     if (!best) return 0;
@@ -124,7 +142,7 @@ int TFarm::update(double) {
 
 int TFarm::newJob(const TWorkerRef& worker, int index) {
     if (!gameManager || !gameManager->tilemap) return 0;
-    auto best = fullestInSquare<TCrop>(*this, currentJobs, [](const TCrop&) { return true; });
+    auto best = fullestInSquare<TCrop>(*this, squareFields, currentJobs, [](const TCrop&) { return true; });
     if (!best) return 0;
     queueHarvestTrip<TAction_pickCrop>(*this, worker, best, 9.0);
     currentJobs[index] = best;

@@ -33,6 +33,12 @@ int TJob::compareFunction(const TObjectRef& a, const TObjectRef& b) {
     return ja->getValue() >= jb->getValue() ? 1 : -1;
 }
 
+int TJob::compareValues(const TObjectRef& a, const TObjectRef& b) {
+    const TJob *ja = ObjectAs<TJob>(a.get()), *jb = ObjectAs<TJob>(b.get());
+    if (!ja || !jb) return 0;
+    return ja->value >= jb->value ? 1 : -1;
+}
+
 double TJob::getValue() const {
     TControlRef owner = controlOf(faction);
     double stock = owner ? owner->storage[id] : 0;

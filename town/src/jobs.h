@@ -30,6 +30,10 @@ public:
     static int compareFunction(const TObjectRef& a, const TObjectRef& b);
     // Low means wanted: little of the good in stock, a high mean value, about to run out.
     double getValue() const;
+    // getValue as taken before a sort by compareValues; not saved.
+    double value = 0.0;
+    // compareFunction on the values taken.
+    static int compareValues(const TObjectRef& a, const TObjectRef& b);
     virtual int saveToFile(TStream& s);
     // Finds the offering building again; reserves nothing and joins no list.
     virtual int loadFromFile(TStream& s);

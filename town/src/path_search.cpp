@@ -280,3 +280,42 @@ TListRef TTileMap::AStar(const std::shared_ptr<THouse>& house, const TTileRef& t
     }
     return nullptr;
 }
+
+namespace {
+
+// Searches that found no route, by start and target tile, in a table of fixed size: a new entry
+// replaces whatever had its place. An entry holds only while the map's layout is unchanged.
+struct FailedRoute {
+    const TTileMap* map = nullptr;
+    const TTile* start = nullptr;
+    const TTile* target = nullptr;
+    double x = 0, y = 0;  // the house's tile coordinates and range, which bound the search
+    int range = 0;
+    uint64_t version = 0;
+};
+
+constexpr size_t kFailedRoutes = 4096;
+FailedRoute failedRoutes[kFailedRoutes];
+
+FailedRoute& failedRouteSlot(const TTile* start, const TTile* target) {
+    const uint64_t a = reinterpret_cast<uintptr_t>(start), b = reinterpret_cast<uintptr_t>(target);
+    const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+    return failedRoutes[(h >> 40) % kFailedRoutes];
+}
+
+}  // namespace
+
+TListRef TTileMap::findRoute(const std::shared_ptr<THouse>& house, const TTileRef& target) {
+    const TTile* start = house ? house->tile.lock().get() : nullptr;
+    const TTileMap* map = gameManager ? gameManager->tilemap.get() : nullptr;
+    if (!start || !target || !map) return AStar(house, target);
+    FailedRoute& slot = failedRouteSlot(start, target.get());
+    const double x = house->coords->x, y = house->coords->y;
+    const int range = house->areaRange;
+    if (slot.version == layoutVersion && slot.map == map && slot.start == start && slot.target == target.get() && slot.x == x &&
+        slot.y == y && slot.range == range)
+        return nullptr;
+    TListRef route = AStar(house, target);
+    if (!route) slot = FailedRoute{map, start, target.get(), x, y, range, layoutVersion};
+    return route;
+}

@@ -112,8 +112,12 @@ TPlayer& TPlayer::init(const TTileMapRef& map, int g) {
 
 int TPlayer::update(double dt) {
     // Offers age and are ordered before any building looks at them this frame.
-    for (const TJobRef& job : Each<TJob>(*jobs)) job->update(dt);
-    jobs->Sort(1, TJob::compareFunction);
+    // Values depend on the lifetimes and the storage only, so they are taken once for the sort.
+    for (const TJobRef& job : Each<TJob>(*jobs)) {
+        job->update(dt);
+        job->value = job->getValue();
+    }
+    jobs->Sort(1, TJob::compareValues);
 
     PointRef tileAt = NewPoint();
     const PointRef& scroll = gameManager->scroll;

@@ -1,5 +1,9 @@
 #include "side_panel.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "factories.h"
 #include "game_manager.h"
 #include "harvesting.h"
@@ -29,6 +33,14 @@ std::shared_ptr<TButton> newButton(double x, double y, int size, int id, int img
 }
 
 void white() { SetColor(255, 255, 255); }
+
+// The panel's lines are drawn every frame: they are put together in one buffer kept between frames.
+const std::string& line(std::initializer_list<std::string_view> parts) {
+    static std::string buffer;
+    buffer.clear();
+    for (std::string_view part : parts) buffer += part;
+    return buffer;
+}
 void black() { SetColor(0, 0, 0); }
 
 int storageX(int i) { return 692 + 36 * (i % 3); }
@@ -128,9 +140,9 @@ int TUserInterface::draw() {
                 black();
                 if (TStructureRef templ = buildTemplateAt(button->id)) {
                     DrawString(templ->name, 692, 4);
-                    DrawString(IntToString(templ->price) + " G", 728, 24);
+                    DrawString(line({IntToString(templ->price), " G"}), 728, 24);
                     if (auto w = std::dynamic_pointer_cast<TWarehouse>(templ))
-                        DrawString("Capacity +" + IntToString(w->amount), 692, 60);
+                        DrawString(line({"Capacity +", IntToString(w->amount)}), 692, 60);
                     drawProductionInfo(std::dynamic_pointer_cast<THouse>(templ), 692, 60);
                 } else if (!isTemplateId(button->id)) {
                     DrawString("Raze", 692, 4);
@@ -146,9 +158,9 @@ int TUserInterface::draw() {
             const std::string stock = IntToString(p->storage[i]);
             DrawString(stock, storageX(i) + 1, storageY(i) + 1);
             if (buttons_storage[i]->mouseOver()) {
-                const auto& goods = gameManager->world ? gameManager->world->goods : std::vector<TGoodsRef>{};
-                const std::string name = i < int(goods.size()) && goods[i] ? goods[i]->name : "";
-                DrawString(name + ": " + stock, 692, 472);
+                const TWorld* world = gameManager->world.get();
+                const TGoods* goods = world && i < int(world->goods.size()) ? world->goods[i].get() : nullptr;
+                DrawString(line({goods ? std::string_view(goods->name) : std::string_view(), ": ", stock}), 692, 472);
             }
         }
 
@@ -166,20 +178,20 @@ int TUserInterface::draw() {
             const bool noProductivity = std::dynamic_pointer_cast<TWarehouse>(house) ||
                                         std::dynamic_pointer_cast<TVendor>(house) || townHouse ||
                                         std::dynamic_pointer_cast<TMonument>(house);
-            if (!noProductivity) DrawString(IntToString(DoubleToInt(house->productivity * 100)) + "%", 728, 388);
+            if (!noProductivity) DrawString(line({IntToString(DoubleToInt(house->productivity * 100)), "%"}), 728, 388);
             if (townHouse) {
-                DrawString("Residents: " + IntToString(DoubleToInt(FloorDouble(townHouse->residents))), 692, 424);
+                DrawString(line({"Residents: ", IntToString(DoubleToInt(FloorDouble(townHouse->residents)))}), 692, 424);
                 drawHappinessBar(*townHouse);
             }
             if (std::dynamic_pointer_cast<TWarehouse>(house)) {
                 black();
-                DrawString("Capacity: " + IntToString(p->getMaxCapacity()), 692, 424);
+                DrawString(line({"Capacity: ", IntToString(p->getMaxCapacity())}), 692, 424);
             }
             drawProductionInfo(house, 692, 424);
         }
 
         black();
-        DrawString("Gold: " + IntToString(p->gold) + " G", 200, 4);
+        DrawString(line({"Gold: ", IntToString(p->gold), " G"}), 200, 4);
         draw_TownUI(1);
         button_save->draw();
         if (gameManager->speed == 1)
@@ -198,23 +210,28 @@ int TUserInterface::draw_TownUI(int f) {
     auto town = std::dynamic_pointer_cast<TTown>(gameManager->players[f]);
     if (town && p->focusTile && p->focusTile->faction == f) {
         black();
-        DrawString("Population: " + IntToString(town->getPopulation()), 400, 4);
+        DrawString(line({"Population: ", IntToString(town->getPopulation())}), 400, 4);
     }
     return 0;
 }
 
 int TUserInterface::drawProductionInfo(const std::shared_ptr<THouse>& house, int x, int y) {
     using G = TGoods;
+    // Arrays of their own, so that drawing the line every frame allocates nothing.
+    static constexpr int kCakeIn[] = {G::GOODS_APPLES, G::GOODS_FLOUR}, kCakeOut[] = {G::GOODS_CAKE};
+    static constexpr int kJuiceIn[] = {G::GOODS_BERRIES, G::GOODS_CHERRIES}, kJuiceOut[] = {G::GOODS_JUICE};
+    static constexpr int kCrop[] = {G::GOODS_CROP}, kFlour[] = {G::GOODS_FLOUR};
+    static constexpr int kFruits[] = {G::GOODS_BERRIES, G::GOODS_APPLES, G::GOODS_CHERRIES, G::GOODS_BANANAS,
+                                      G::GOODS_MELONS};
     if (std::dynamic_pointer_cast<TCakeBaker>(house))
-        house->drawProduction(x, y, {G::GOODS_APPLES, G::GOODS_FLOUR}, {G::GOODS_CAKE});
+        house->drawProduction(x, y, kCakeIn, kCakeOut);
     else if (std::dynamic_pointer_cast<TJuiceFactory>(house))
-        house->drawProduction(x, y, {G::GOODS_BERRIES, G::GOODS_CHERRIES}, {G::GOODS_JUICE});
+        house->drawProduction(x, y, kJuiceIn, kJuiceOut);
     else if (std::dynamic_pointer_cast<TWindMill>(house))
-        house->drawProduction(x, y, {G::GOODS_CROP}, {G::GOODS_FLOUR});
+        house->drawProduction(x, y, kCrop, kFlour);
     else if (std::dynamic_pointer_cast<TFarm>(house))
-        house->drawProduction(x, y, {}, {G::GOODS_CROP});
+        house->drawProduction(x, y, {}, kCrop);
     else if (std::dynamic_pointer_cast<TFruitPicker>(house))
-        house->drawProduction(x, y, {},
-                              {G::GOODS_BERRIES, G::GOODS_APPLES, G::GOODS_CHERRIES, G::GOODS_BANANAS, G::GOODS_MELONS});
+        house->drawProduction(x, y, {}, kFruits);
     return 0;
 }

@@ -72,7 +72,11 @@ int TTileMap::draw(const PointRef& scroll) {
 
 // ---- tiles -----------------------------------------------------------------------------
 
+uint64_t TTileMap::layoutVersion = 0;
+
 TTile& TTile::init_TTile(int x, int y, int fr, int coll) {
+    // A new tile may take the address of a freed one.
+    ++TTileMap::layoutVersion;
     init(TTileMap::getPos(x, y), TResManager::IMG_TERRAIN, fr);
     coords = NewPoint(x, y);
     collision = coll;
@@ -82,6 +86,7 @@ TTile& TTile::init_TTile(int x, int y, int fr, int coll) {
 int TTile::placeStructure(const TStructureRef& s) {
     if (!s || structure || collision != 0) return 0;
     structure = s;
+    ++TTileMap::layoutVersion;
     if (!std::dynamic_pointer_cast<TStreet>(s) && gameManager) gameManager->addObject(s);
     if (std::dynamic_pointer_cast<THouse>(s) && gameManager && s->faction >= 0 &&
         s->faction < int(gameManager->players.size()) && gameManager->players[s->faction])
@@ -93,6 +98,7 @@ int TTile::eraseStructure() {
     if (!structure) return 0;
     structure->erase();
     structure = nullptr;
+    ++TTileMap::layoutVersion;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // The isometric grid: tiles, the projection between tile coordinates and world pixels, the range
 // tests, and the ground pass that paints terrain, streets and crop fields under everything else.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     // The street route from the house's tile to the target tile inside the house's range: a new
     // list of tiles, the house's first and the target last, or nullptr when there is none.
     static TListRef AStar(const std::shared_ptr<THouse>& house, const TTileRef& target);
+    // AStar for the game's own searches: a search that found no route is not run again while
+    // nothing was placed on or erased from any tile (carriers retry the same unreachable offers
+    // every frame). Whatever puts a structure on a tile other than through TTile must call AStar.
+    static TListRef findRoute(const std::shared_ptr<THouse>& house, const TTileRef& target);
+    // Counts new tiles and every structure placed or erased: routes hold while it is unchanged.
+    static uint64_t layoutVersion;
 
     int width() const;
     int height() const;

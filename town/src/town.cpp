@@ -184,7 +184,7 @@ int TTownHouse::newJob(const TWorkerRef& figure, int) {
         for (const auto& v : Each<TVendor>(*control->buildings)) {
             if (!TTileMap::inRangeSup(*v->coords, *coords, areaRange) || getMaxVendor(v->faction) < 1) continue;
             if (visible) {
-                path = TTileMap::AStar(me, v->tile.lock());
+                path = TTileMap::findRoute(me, v->tile.lock());
                 if (!path) continue;
             }
             vendor = v;

@@ -43,24 +43,28 @@ int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
-    // The cheap tests first; the path search only for offers that pass them. The capacity is
-    // summed when first needed.
-    // Nothing changes the list before an offer is taken, which ends the walk.
-    return VisitUntil<TJob>(*owner->jobs, [&](TJob& job, const TObjectRef& value) {
-        if (job.lifetime > 9.0) return false;  // standing for at least a second
-        const THouseRef& source = job.structure;
-        if (!source || !TTileMap::inRangeSup(*source->coords, *coords, areaRange)) return false;
+    // The cheap tests first, on the offers' facts; the path search only for offers that pass them.
+    // The capacity is summed when first needed. Nothing changes the list before an offer is taken,
+    // which ends the walk.
+    for (const TOfferFacts& facts : owner->offerFacts()) {
+        if (!facts.source || AbsDouble(facts.sourceX - coords->x) > areaRange ||
+            AbsDouble(facts.sourceY - coords->y) > areaRange)
+            continue;
+        TJob& job = *facts.job;
+        if (job.lifetime > 9.0) continue;  // standing for at least a second
         if (capacity < 0) capacity = owner->getMaxCapacity();
-        if (owner->storage[job.id] >= capacity) return false;
-        TListRef path = TTileMap::AStar(me, source->tile.lock());
-        if (!path) return false;
-        const TJobRef offer(value, &job);
+        if (owner->storage[facts.id] >= capacity) continue;
+        const THouseRef& source = job.structure;
+        TListRef path = TTileMap::findRoute(me, source->tile.lock());
+        if (!path) continue;
+        const TJobRef offer(*facts.value, &job);
         TControlRef player = gameManager->player;
         queueFetchTrip(worker, *this, path, offer->id, goodsOf(source), source, storageOf(player), me);
         worker->job = offer;
         owner->jobs->Remove(offer);
-        return true;
-    });
+        return 1;
+    }
+    return 0;
 }
 
 TVendor& TVendor::init_TVendor() { return *this; }

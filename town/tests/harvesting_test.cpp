@@ -45,6 +45,32 @@ TEST_F(HarvestTest, PickersSendEachWorkerToTheFullestFreePlantation) {
     EXPECT_EQ(p->currentJobs, (std::vector<std::shared_ptr<TFruit>>{b, nullptr, corner}));
 }
 
+// Idle pickers look at their square every frame: plantations placed, razed or replaced there
+// later are seen at once.
+TEST_F(HarvestTest, PickersSeeTheirSquareChange) {
+    auto p = picker(10, 10);
+    p->update(0.016);
+    EXPECT_EQ(p->currentJobs[0], nullptr);
+    auto apples = plantation(9, 11, TGoods::GOODS_APPLES, 1.0);
+    plantation(11, 9, TGoods::GOODS_CHERRIES, 0.5);
+    headless::QueueRandom({1});
+    p->update(0.016);
+    EXPECT_EQ(p->currentJobs[0], apples);
+
+    for (const TWorkerRef& w : p->workers) w->actionQueue->Clear();
+    tile(9, 11)->eraseStructure();
+    auto cherries = plantation(11, 9, TGoods::GOODS_CHERRIES, 2.0);  // the tile is taken: refused
+    EXPECT_NE(tile(11, 9)->structure, cherries);
+    p->update(0.016);
+    EXPECT_EQ(p->currentJobs, (std::vector<std::shared_ptr<TFruit>>(3, nullptr)));
+    tile(11, 9)->eraseStructure();
+    auto melons = plantation(9, 11, TGoods::GOODS_MELONS, 1.0);
+    cherries = plantation(11, 9, TGoods::GOODS_CHERRIES, 2.0);
+    headless::QueueRandom({1, 1});
+    p->update(0.016);
+    EXPECT_EQ(p->currentJobs, (std::vector<std::shared_ptr<TFruit>>{cherries, melons, nullptr}));
+}
+
 TEST_F(HarvestTest, IdlePickerAveragesItsWorkersAndOffersStockFiveAtATime) {
     auto p = picker(10, 10);
     double prods[3] = {0.3, 0.6, 0.9};

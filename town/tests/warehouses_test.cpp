@@ -81,6 +81,31 @@ TEST_F(WarehouseTest, CarriersTakeTheFirstOfferTheyCanServe) {
     EXPECT_EQ(back->path.back().lock(), tile(5, 5));
 }
 
+// A route found missing is not searched again until the map changes: streets laid or razed
+// later count at once, also for a search that failed the frame before.
+TEST_F(WarehouseTest, StreetsLaidOrRazedCountForOffersFoundUnreachable) {
+    auto wh = warehouse(5, 5);
+    auto p = picker(8, 5);
+    TJobRef offer = post(p, TGoods::GOODS_APPLES, 9.0);
+    wh->update(0);
+    wh->update(0);
+    EXPECT_TRUE(wh->workers[0]->isIdle());
+    streetLine(6, 5, 7, 5);
+    wh->update(0);
+    EXPECT_EQ(wh->workers[0]->job, offer);
+
+    // Razing a street of the route makes a factory's search for the next offer fail, and laying
+    // it again makes it succeed.
+    TJobRef second = post(p, TGoods::GOODS_APPLES, 9.0);
+    auto b = baker(6, 4);
+    tile(6, 5)->eraseStructure();
+    b->update(0);
+    EXPECT_TRUE(b->workers[0]->isIdle());
+    street(6, 5);
+    b->update(0);
+    EXPECT_EQ(b->workers[0]->job, second);
+}
+
 TEST_F(WarehouseTest, GoodsReachTheStorageEvenWhenTheWarehouseIsRazedOnTheWay) {
     auto wh = warehouse(5, 5);
     streetLine(5, 6, 5, 8);

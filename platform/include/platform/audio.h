@@ -35,6 +35,9 @@ public:
 
 // Ogg Vorbis; nullptr when the file cannot be loaded.
 TSoundRef LoadSoundFile(const std::string& path, int flags = 0);
+// Starts decoding a sound in the background, e.g. while the window opens; the next LoadSoundFile
+// of the same path takes the result, with the same message as decoding it then.
+void PreloadSoundFile(const std::string& path);
 
 // The mixer itself: sums the live channels at their volumes into interleaved stereo,
 // clipping, and advances them. The audio device calls it; tests call it directly.

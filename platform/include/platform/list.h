@@ -93,6 +93,9 @@ public:
     void Sort(int ascending = 1, const CompareFn& compare = nullptr);
 
     TListEnum ObjectEnumerator() const { return TListEnum(this); }
+    // Grows with every addition, removal, clearing, sort and reversal: what was learnt from the
+    // list holds while it is unchanged.
+    uint64_t ChangeCount() const { return stamp_; }
 
     // Range-for over the objects, with the same removal rules as TListEnum.
     class Iterator {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../png_fixture.h"
+#include "font_internal.h"
 #include "internal.h"
 #include "platform/app.h"
 #include "platform/graphics.h"
@@ -313,6 +314,80 @@ TEST_F(GLDraw, TextSitsInItsLineBoxAndEndsWhereMeasured) {
     EXPECT_GT(big.right - big.left, 2 * (MeasureTextWidth("Hi") - 4));
     EXPECT_GE(big.top, 150);
     EXPECT_LT(big.bottom, 150 + 2 * line);
+}
+
+// A font's glyphs fill page after page (higher ones for a large size); a glyph placed late must draw
+// exactly as it does as the first glyph of a font.
+TEST_F(GLDraw, GlyphsOnLaterPagesDrawLikeTheFirst) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string others;  // every Latin-1 character but the two drawn, as UTF-8
+    for (int c = 0x21; c <= 0xFF; ++c) {
+        if (c == 'W' || c == 'g' || (c >= 0x7F && c < 0xA1)) continue;
+        if (c < 0x80) {
+            others += char(c);
+        } else {
+            others += char(0xC0 | (c >> 6));
+            others += char(0x80 | (c & 0x3F));
+        }
+    }
+    SetBlend(BLEND_ALPHA);
+    for (int size : {16, 90}) {
+        TFontRef fresh = LoadFontFile(path, size, FONT_SMOOTH), full = LoadFontFile(path, size, FONT_SMOOTH);
+        ASSERT_TRUE(fresh && full);
+        SelectFont(full);
+        DrawString(others, 0, 0);
+        ASSERT_GT(full->GlyphFor('W').page, 0) << size;
+        std::vector<uint32_t> frames[2];
+        int i = 0;
+        for (const TFontRef& font : {fresh, full}) {
+            Cls();
+            SelectFont(font);
+            SetDrawScale(1, 1);
+            DrawString("Wg", 10, 10);
+            SetDrawScale(1.5, 1.25);
+            DrawString("gW", 20.5, 120.25);
+            frames[i++] = Frame();
+        }
+        SetDrawScale(1, 1);
+        EXPECT_GT(FindInk(frames[0], 0, 0, W, H, [](Rgb p) { return p.r > 100; }).count, 50) << size;
+        EXPECT_EQ(frames[0], frames[1]) << size;
+    }
+    SelectFont(nullptr);
+}
+
+// Blocks of many sizes go into shared pages beside and below each other, the tall ones on pages of
+// their own; none may overwrite another's texels.
+TEST_F(GLDraw, ImagesOfManySizesKeepTheirOwnTexels) {
+    const int sizes[][2] = {{30, 5},  {200, 40}, {7, 12}, {500, 90}, {3, 3},  {60, 700}, {120, 20}, {9, 40},
+                            {800, 8}, {40, 300}, {16, 16}, {250, 600}, {5, 90}, {64, 33}, {300, 260}, {11, 2}};
+    std::vector<TImageRef> images;
+    std::vector<uint32_t> colours;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& size : sizes) {
+            const uint32_t colour = 0xFF000000u | uint32_t((images.size() + 1) * 0x3B1F17u);
+            std::vector<uint32_t> px(size_t(size[0]) * size[1], colour);
+            px.back() = 0xFFFFFFFFu;  // marks the bottom-right texel
+            images.push_back(FromPixels(size[0], size[1], px));
+            colours.push_back(colour);
+            DrawImageFrame(images.back(), 0, 0, 0);  // placed as they come
+        }
+    }
+    SetBlend(BLEND_SOLID);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int w = ImageWidth(images[i]), h = ImageHeight(images[i]);
+        Cls();
+        DrawImageFrame(images[i], W - w, H - h, 0);  // the bottom-right texel on the last pixel
+        const std::vector<uint32_t> frame = Frame();
+        const Rgb own = ToRgb(colours[i]);
+        EXPECT_TRUE(Near(At(frame, W - 1, H - 1), {255, 255, 255}, 0)) << i;
+        const int x0 = std::max(W - w, 0), y0 = std::max(H - h, 0);
+        for (int y = y0; y < H; ++y) {
+            for (int x = x0; x < W; ++x) {
+                if (x == W - 1 && y == H - 1) continue;
+                ASSERT_TRUE(Near(At(frame, x, y), own, 0)) << i << " at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(GLDraw, MaskedTexelsDoNotTintFilteredEdges) {

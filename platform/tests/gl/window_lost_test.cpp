@@ -1,6 +1,6 @@
-// The window taken away from outside, in a real X server: destroyed by another client, or asked
-// to close by the window manager. Either way the program leaves the normal way, its exit handlers
-// run and it ends with code 0.
+// The window taken away from outside, in a real X server: destroyed by another client, asked to
+// close by the window manager, or its connection killed. Either way the exit handlers run and the
+// program ends with code 0; only a killed connection skips the rest of the frame loop.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,10 +50,19 @@ Window FindProbeWindow(Display* display) {
 }
 
 TEST(WindowLost, CountsAsACloseRequest) {
+    enum How { DESTROY, CLOSE_REQUEST, KILL_CLIENT };
     struct Case {
         const char* what;
-        bool destroy;  // or a close request from the window manager
-    } cases[] = {{"destroyed by another client", true}, {"asked to close", false}};
+        How how;
+        const char* out;
+        const char* err;  // how stderr's one line starts; empty: nothing said
+    } cases[] = {
+        {"destroyed by another client", DESTROY, "open\nclose requested\nhandler ran\n",
+         "graphics: the window is lost (X error "},
+        {"asked to close", CLOSE_REQUEST, "open\nclose requested\nhandler ran\n", ""},
+        {"its connection killed", KILL_CLIENT, "open\nhandler ran\n",
+         "graphics: the connection to the display is lost; closing\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         char tmpl[] = "/tmp/window_lost_XXXXXX";
@@ -74,8 +83,10 @@ TEST(WindowLost, CountsAsACloseRequest) {
         ASSERT_NE(display, nullptr) << "needs an X server";
         Window window = FindProbeWindow(display);
         EXPECT_NE(window, 0u) << Slurp(dir / "err");
-        if (window && c.destroy) {
+        if (window && c.how == DESTROY) {
             XDestroyWindow(display, window);
+        } else if (window && c.how == KILL_CLIENT) {
+            XKillClient(display, window);
         } else if (window) {
             XEvent event{};
             event.xclient.type = ClientMessage;
@@ -94,10 +105,10 @@ TEST(WindowLost, CountsAsACloseRequest) {
         ASSERT_EQ(::waitpid(probe, &status, 0), probe);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
-        EXPECT_EQ(Slurp(dir / "out"), "open\nclose requested\nhandler ran\n");
+        EXPECT_EQ(Slurp(dir / "out"), c.out);
         const std::string err = Slurp(dir / "err");
-        if (c.destroy) {
-            EXPECT_EQ(err.rfind("graphics: the window is lost (X error ", 0), 0u) << err;
+        if (*c.err) {
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
         }
         EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
         fs::remove_all(dir);
