@@ -487,13 +487,18 @@ public:
     }
 
     void AddToPixels(const Cover& c) {
+        if (c.x0 >= c.x1) return;
+        const size_t w0 = size_t(c.x0 >> 6), w1 = size_t((c.x1 - 1) >> 6);
+        const uint64_t first = ~0ull << (c.x0 & 63), last = ~0ull >> (63 - ((c.x1 - 1) & 63));
         for (int y = c.y0; y < c.y1; ++y) {
             uint64_t* row = &covered_[size_t(y) * rowWords_];
-            for (int x = c.x0; x < c.x1;) {
-                const int bit = x & 63, n = std::min(64 - bit, c.x1 - x);
-                row[size_t(x >> 6)] |= (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
-                x += n;
+            if (w0 == w1) {
+                row[w0] |= first & last;
+                continue;
             }
+            row[w0] |= first;
+            for (size_t w = w0 + 1; w < w1; ++w) row[w] = ~0ull;
+            row[w1] |= last;
         }
     }
 
