@@ -138,7 +138,7 @@ void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
 // the rows where it has texels with alpha, and without what opaque parts of later pictures hide.
 // A linear filter reaches half a texel past a sample, so each strip's rows are found over the
 // columns one beside it as well, and widened by a row (at the cell's edge the border repeats it).
-constexpr int kStrip = 16;
+constexpr int kStrip = 32;
 constexpr int kLargeSide = 128;
 bool IsLarge(int w, int h) { return w >= kLargeSide && h >= kLargeSide; }
 
@@ -414,10 +414,13 @@ public:
     // the current one cover, and per window column the longest run of them. A quad all of whose
     // pixels are covered is left out; a piece loses its clear rows and what lies in those runs.
     void Hide() {
-        bool any = false;
-        for (size_t k = 0; k < queued_; ++k) any = any || !queue_[k].covers.empty() || !queue_[k].pieces.empty();
-        if (!any) return;
-        columns_.assign(size_t(width_), Run{});
+        bool covers = false, pieces = false;
+        for (size_t k = 0; k < queued_; ++k) {
+            covers = covers || !queue_[k].covers.empty();
+            pieces = pieces || !queue_[k].pieces.empty();
+        }
+        if (!covers && !pieces) return;
+        columns_.assign(pieces ? size_t(width_) : 0, Run{});
         rowWords_ = (size_t(width_) + 63) / 64;
         covered_.assign(rowWords_ * size_t(height_), 0);
         bool covering = false;  // some quad after the current one covers pixels
@@ -442,7 +445,7 @@ public:
                     changed = true;
                 }
                 for (; c > 0 && q.covers[c - 1].quad == quad; --c) {
-                    AddToColumns(q.covers[c - 1]);
+                    if (pieces) AddToColumns(q.covers[c - 1]);
                     AddToPixels(q.covers[c - 1]);
                     covering = true;
                 }
@@ -1025,7 +1028,8 @@ private:
             uint32_t* px = &image.pixels[size_t(cell) * w * h];
             PrepareCell(px, w, h, out.cells[size_t(cell)]);
             out.shapes[size_t(cell)] = CellShape(px, w, h);
-            if (!out.shapes[size_t(cell)]) out.cores[size_t(cell)] = OpaqueCore(px, w, h);
+            if (!out.shapes[size_t(cell)])
+                out.cores[size_t(cell)] = out.cells[size_t(cell)].kind == kOpaque ? Cover{0, 0, w, h} : OpaqueCore(px, w, h);
             Bind(page.id);
             UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];
