@@ -36,6 +36,7 @@ void Report(benchmark::State& state) {
     RenderStats stats = LastFrameRenderStats();
     state.counters["batches"] = stats.batches;
     state.counters["draws"] = stats.draws;
+    state.counters["pixels"] = double(stats.pixels);
 }
 
 void BM_PlayFrame(benchmark::State& state) {

@@ -73,6 +73,7 @@ void ReportBatches(benchmark::State& state) {
     RenderStats stats = LastFrameRenderStats();
     state.counters["batches"] = stats.batches;
     state.counters["draws"] = stats.draws;
+    state.counters["pixels"] = double(stats.pixels);
 }
 
 // A strip cut into its cells, as LoadImageStrip gives it, made before the window opens.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <unordered_map>
 
 #include "font_internal.h"
@@ -83,10 +84,30 @@ struct CellPlace {
     bool powerOfTwo = false;  // its page's sides
 };
 
+// A rectangle of texels, or of window pixels: [x0, x1) x [y0, y1); of pixels, with the quad of
+// its batch that leaves them opaque.
+struct Cover {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int quad = 0;
+};
+
+// Rows [y0, y1); empty when y0 >= y1.
+struct Run {
+    int y0 = 0, y1 = 0;
+};
+
+// Where a large cell's texels are opaque and where clear, strip by strip of columns (see CellShape).
+struct Shape {
+    std::vector<Cover> opaque;  // per strip, the longest run of rows that samples only opaque texels
+    std::vector<Run> seen;      // per strip, the rows that sample any texel with alpha
+};
+
 struct ImageTextures {
     uint64_t context = 0;
     std::vector<std::shared_ptr<Page>> pages;
     std::vector<CellPlace> cells;  // empty when a cell is too large for a texture
+    std::vector<std::shared_ptr<const Shape>> shapes;  // per cell; none for small cells
+    std::vector<Cover> cores;                          // per small cell (see OpaqueCore)
     bool filtered = true;
 };
 
@@ -111,6 +132,77 @@ void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
     place.trimX1 = t.trimX1;
     place.trimY1 = t.trimY1;
     place.kind = t.partial ? kMixed : t.clear ? kBinary : kOpaque;
+}
+
+// Large pictures (a landscape layer, a sky) are drawn in parts: strips of columns, each only over
+// the rows where it has texels with alpha, and without what opaque parts of later pictures hide.
+// A linear filter reaches half a texel past a sample, so each strip's rows are found over the
+// columns one beside it as well, and widened by a row (at the cell's edge the border repeats it).
+constexpr int kStrip = 16;
+constexpr int kLargeSide = 128;
+bool IsLarge(int w, int h) { return w >= kLargeSide && h >= kLargeSide; }
+
+std::shared_ptr<const Shape> CellShape(const uint32_t* px, int w, int h) {
+    if (!IsLarge(w, h)) return nullptr;
+    auto shape = std::make_shared<Shape>();
+    for (int c0 = 0; c0 < w; c0 += kStrip) {
+        const int c1 = std::min(c0 + kStrip, w);
+        const int e0 = std::max(c0 - 1, 0), e1 = std::min(c1 + 1, w);
+        int best0 = 0, best1 = 0, run0 = 0, first = h, last = -1;
+        for (int y = 0; y <= h; ++y) {
+            bool solid = y < h, any = false;
+            for (int x = e0; y < h && x < e1; ++x) {
+                const uint32_t a = px[size_t(y) * w + x] >> 24;
+                solid = solid && a == 255;
+                any = any || a != 0;
+            }
+            if (any) {
+                first = std::min(first, y);
+                last = y;
+            }
+            if (solid) continue;
+            if (y - run0 > best1 - best0) best0 = run0, best1 = y;
+            run0 = y + 1;
+        }
+        const int r0 = best0 == 0 ? 0 : best0 + 1, r1 = best1 == h ? h : best1 - 1;
+        shape->opaque.push_back(r1 > r0 ? Cover{c0, r0, c1, r1} : Cover{c0, 0, c0, 0});
+        shape->seen.push_back(last < 0 ? Run{} : Run{std::max(first - 1, 0), std::min(last + 2, h)});
+    }
+    return shape;
+}
+
+// The largest rectangle of a small cell whose samples read only opaque texels, however filtered:
+// the texels one around must be opaque as well. Later draws need not draw what it covers.
+Cover OpaqueCore(const uint32_t* px, int w, int h) {
+    std::vector<uint8_t> across(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = px + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            across[size_t(y) * w + x] = (row[std::max(x - 1, 0)] >> 24) == 255 && (row[x] >> 24) == 255 &&
+                                        (row[std::min(x + 1, w - 1)] >> 24) == 255;
+    }
+    // Per column, how many rows up to this one are solid; the largest rectangle under that
+    // skyline, row by row.
+    std::vector<int> height(size_t(w) + 1, 0), stack;
+    Cover best;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool solid = across[size_t(std::max(y - 1, 0)) * w + x] && across[size_t(y) * w + x] &&
+                               across[size_t(std::min(y + 1, h - 1)) * w + x];
+            height[size_t(x)] = solid ? height[size_t(x)] + 1 : 0;
+        }
+        stack.clear();
+        for (int x = 0; x <= w; ++x) {
+            while (!stack.empty() && height[size_t(stack.back())] >= height[size_t(x)]) {
+                const int top = height[size_t(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                if (top * (x - left) > (best.x1 - best.x0) * (best.y1 - best.y0)) best = {left, y + 1 - top, x, y + 1};
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
 }
 
 // The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
@@ -184,11 +276,24 @@ struct Area {
     bool Meets(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
+// A quad of a large cell drawn unscaled. Cut along texel edges into smaller quads with texture
+// coordinates made as for the visible part of a cell, it samples the same texels with the same
+// weights at every pixel, so the parts hidden under later opaque quads can be left out.
+struct Piece {
+    int quad = 0;                  // its place in the batch
+    double x = 0, y = 0;           // window position of the cell's top-left corner
+    int tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;  // texels the quad spans
+    float u0 = 0, v0 = 0, du = 0, dv = 0;   // the cell's top-left corner and one texel
+    std::shared_ptr<const Shape> shape;
+};
+
 struct Batch {
     GLuint texture = 0;
     unsigned filters = 0;
     unsigned states = 0;
     std::vector<Vertex> vertices;
+    std::vector<Cover> covers;  // window pixels its quads leave opaque whatever lay below
+    std::vector<Piece> pieces;  // its quads that may be cut where later ones hide them
     std::vector<Area> areas;
     Area bounds;
     void Add(const Area& a) {
@@ -208,6 +313,15 @@ struct Batch {
             if (b.Meets(a)) return true;
         return false;
     }
+};
+
+// A batch finished and waiting to be drawn.
+struct Queued {
+    GLuint texture = 0;
+    unsigned filters = 0, states = 0;
+    std::vector<Vertex> vertices;
+    std::vector<Cover> covers;
+    std::vector<Piece> pieces;
 };
 
 class GLRenderer final : public gfx::Renderer {
@@ -255,14 +369,222 @@ public:
         g_live = nullptr;
     }
 
-    // Both open batches, the earlier first.
+    // Both open batches, the earlier first, and everything queued before them.
     void Flush() {
         Draw(batches_[first_]);
         Draw(batches_[1 - first_]);
+        Submit();
     }
 
+    // A finished batch waits in the queue until the frame is shown or read, so that pixels its
+    // quads hide under later opaque ones need not be drawn at all.
     void Draw(Batch& batch) {
         if (batch.vertices.empty()) return;
+        if (queued_ == queue_.size()) queue_.emplace_back();
+        Queued& q = queue_[queued_++];
+        q.texture = batch.texture;
+        q.filters = batch.filters;
+        q.states = batch.states;
+        q.vertices.swap(batch.vertices);
+        q.covers.swap(batch.covers);
+        q.pieces.swap(batch.pieces);
+        frame_.draws += int(q.vertices.size() / 4);
+        batch.vertices.clear();
+        batch.covers.clear();
+        batch.pieces.clear();
+        batch.areas.clear();
+        batch.bounds = Area{};
+    }
+
+    // The queue in order, less what later opaque quads hide.
+    void Submit() {
+        if (!queued_) return;
+        if (g_equivalentStates) Hide();
+        for (size_t k = 0; k < queued_; ++k) {
+            Queued& q = queue_[k];
+            DrawQueued(q);
+            q.vertices.clear();
+            q.covers.clear();
+            q.pieces.clear();
+        }
+        queued_ = 0;
+    }
+
+    // Walks the quads from the last drawn to the first, keeping the window pixels that quads after
+    // the current one cover, and per window column the longest run of them. A quad all of whose
+    // pixels are covered is left out; a piece loses its clear rows and what lies in those runs.
+    void Hide() {
+        bool any = false;
+        for (size_t k = 0; k < queued_; ++k) any = any || !queue_[k].covers.empty() || !queue_[k].pieces.empty();
+        if (!any) return;
+        columns_.assign(size_t(width_), Run{});
+        rowWords_ = (size_t(width_) + 63) / 64;
+        covered_.assign(rowWords_ * size_t(height_), 0);
+        bool covering = false;  // some quad after the current one covers pixels
+        for (size_t k = queued_; k-- > 0;) {
+            Queued& q = queue_[k];
+            if (q.covers.empty() && q.pieces.empty() && !covering) continue;
+            const int quads = int(q.vertices.size() / 4);
+            cuts_.clear();
+            fates_.assign(size_t(quads), Fate{});
+            size_t c = q.covers.size(), p = q.pieces.size();
+            bool changed = false;
+            for (int quad = quads; quad-- > 0;) {
+                Fate& fate = fates_[size_t(quad)];
+                if (p > 0 && q.pieces[p - 1].quad == quad) {
+                    const size_t first = cuts_.size();
+                    if (Cut(q.pieces[--p])) {
+                        fate = {int(first), int(cuts_.size() - first)};
+                        changed = true;
+                    }
+                } else if (covering && Hidden(&q.vertices[size_t(quad) * 4])) {
+                    fate = {0, 0};
+                    changed = true;
+                }
+                for (; c > 0 && q.covers[c - 1].quad == quad; --c) {
+                    AddToColumns(q.covers[c - 1]);
+                    AddToPixels(q.covers[c - 1]);
+                    covering = true;
+                }
+            }
+            if (!changed) continue;
+            spare_.clear();
+            for (int quad = 0; quad < quads; ++quad) {
+                const Vertex* v = &q.vertices[size_t(quad) * 4];
+                const Fate& fate = fates_[size_t(quad)];
+                if (fate.parts < 0) {
+                    spare_.insert(spare_.end(), v, v + 4);
+                } else {
+                    for (int i = fate.first; i < fate.first + fate.parts; ++i) Emit(cuts_[size_t(i)], v, spare_);
+                }
+            }
+            q.vertices.swap(spare_);
+        }
+    }
+
+    // What becomes of a quad: kept as it is, or drawn as `parts` parts from cuts_[first] on.
+    struct Fate {
+        int first = 0, parts = -1;
+    };
+
+    // Every pixel whose centre may lie in the quad is covered, or none is in the window.
+    bool Hidden(const Vertex* v) const {
+        const float fx0 = std::min(v[0].x, v[2].x), fx1 = std::max(v[0].x, v[2].x);
+        const float fy0 = std::min(v[0].y, v[2].y), fy1 = std::max(v[0].y, v[2].y);
+        if (!(std::isfinite(fx0) && std::isfinite(fx1) && std::isfinite(fy0) && std::isfinite(fy1))) return false;
+        const int x0 = int(std::max(std::floor(fx0), 0.0f)), x1 = int(std::min(std::ceil(fx1), float(width_)));
+        const int y0 = int(std::max(std::floor(fy0), 0.0f)), y1 = int(std::min(std::ceil(fy1), float(height_)));
+        for (int y = y0; y < y1; ++y) {
+            const uint64_t* row = &covered_[size_t(y) * rowWords_];
+            for (int x = x0; x < x1;) {
+                const int bit = x & 63, n = std::min(64 - bit, x1 - x);
+                const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
+                if ((row[size_t(x >> 6)] & mask) != mask) return false;
+                x += n;
+            }
+        }
+        return true;
+    }
+
+    void AddToPixels(const Cover& c) {
+        for (int y = c.y0; y < c.y1; ++y) {
+            uint64_t* row = &covered_[size_t(y) * rowWords_];
+            for (int x = c.x0; x < c.x1;) {
+                const int bit = x & 63, n = std::min(64 - bit, c.x1 - x);
+                row[size_t(x >> 6)] |= (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
+                x += n;
+            }
+        }
+    }
+
+    // Texels [tx0, tx1) x [ty0, ty1) of a piece's quad, to be drawn.
+    struct Part {
+        int quad, tx0, ty0, tx1, ty1;
+        const Piece* piece;
+    };
+
+    void AddToColumns(const Cover& c) {
+        for (int x = c.x0; x < c.x1; ++x) {
+            Run& r = columns_[size_t(x)];
+            if (r.y0 >= r.y1 || (c.y0 <= r.y1 && r.y0 <= c.y1)) {
+                r = r.y0 >= r.y1 ? Run{c.y0, c.y1} : Run{std::min(r.y0, c.y0), std::max(r.y1, c.y1)};
+            } else if (c.y1 - c.y0 > r.y1 - r.y0) {
+                r = {c.y0, c.y1};
+            }
+        }
+    }
+
+    // The parts of a piece left to draw, pushed onto cuts_, in strips of columns that follow the
+    // cell's own; adjacent strips that keep the same rows are one part. False, and no parts, when
+    // nothing is left out.
+    bool Cut(const Piece& piece) {
+        const size_t before = cuts_.size();
+        bool changed = false;
+        // Rows kept by the strips being collected from column `from`: two runs.
+        Run keptA, keptB;
+        int from = piece.tx0;
+        auto close = [&](int to) {
+            for (const Run& r : {keptA, keptB})
+                if (r.y0 < r.y1) cuts_.push_back({piece.quad, from, r.y0, to, r.y1, &piece});
+        };
+        for (int a = piece.tx0; a < piece.tx1;) {
+            const int strip = a / kStrip, b = std::min((strip + 1) * kStrip, piece.tx1);
+            const Run seen = piece.shape->seen[size_t(strip)];
+            Run a0{std::max(piece.ty0, seen.y0), std::min(piece.ty1, seen.y1)}, b0;
+            // Window columns whose pixel centres fall in texels [a, b), and the rows covered in
+            // all of them.
+            const int px0 = std::max(int(std::ceil(piece.x + a - 0.5)), 0);
+            const int px1 = std::min(int(std::ceil(piece.x + b - 0.5)), width_);
+            int y0 = px0 < px1 ? INT32_MIN : 0, y1 = px0 < px1 ? INT32_MAX : 0;
+            for (int x = px0; x < px1 && y0 < y1; ++x) {
+                y0 = std::max(y0, columns_[size_t(x)].y0);
+                y1 = std::min(y1, columns_[size_t(x)].y1);
+            }
+            if (y0 < y1 && a0.y0 < a0.y1) {
+                // Texel rows whose pixel centres all lie in window rows [y0, y1).
+                const int ka = int(std::ceil(double(y0) - piece.y)), kb = int(std::floor(double(y1) - piece.y));
+                if (ka < kb) {
+                    b0 = {std::max(a0.y0, kb), a0.y1};
+                    a0.y1 = std::min(a0.y1, ka);
+                }
+            }
+            if (a0.y0 >= a0.y1) a0 = {};
+            if (b0.y0 >= b0.y1) b0 = {};
+            changed = changed || a0.y0 != piece.ty0 || a0.y1 != piece.ty1 || b0.y0 < b0.y1;
+            const bool same = a0.y0 == keptA.y0 && a0.y1 == keptA.y1 && b0.y0 == keptB.y0 && b0.y1 == keptB.y1;
+            if (a != from && !same) {
+                close(a);
+                from = a;
+            }
+            keptA = a0;
+            keptB = b0;
+            a = b;
+        }
+        close(piece.tx1);
+        if (!changed) cuts_.resize(before);
+        return changed;
+    }
+
+    // A part of a piece as a quad, with the corners and texture coordinates of the piece's own
+    // edges where it shares them.
+    static void Emit(const Part& part, const Vertex* whole, std::vector<Vertex>& out) {
+        const Piece& p = *part.piece;
+        const float x0 = part.tx0 == p.tx0 ? whole[0].x : float(p.x + part.tx0);
+        const float x1 = part.tx1 == p.tx1 ? whole[2].x : float(p.x + part.tx1);
+        const float y0 = part.ty0 == p.ty0 ? whole[0].y : float(p.y + part.ty0);
+        const float y1 = part.ty1 == p.ty1 ? whole[2].y : float(p.y + part.ty1);
+        const float u0 = part.tx0 == p.tx0 ? whole[0].u : p.u0 + float(part.tx0) * p.du;
+        const float u1 = part.tx1 == p.tx1 ? whole[2].u : p.u0 + float(part.tx1) * p.du;
+        const float v0 = part.ty0 == p.ty0 ? whole[0].v : p.v0 + float(part.ty0) * p.dv;
+        const float v1 = part.ty1 == p.ty1 ? whole[2].v : p.v0 + float(part.ty1) * p.dv;
+        const uint32_t colour = whole[0].rgba;
+        out.push_back({x0, y0, u0, v0, colour});
+        out.push_back({x1, y0, u1, v0, colour});
+        out.push_back({x1, y1, u1, v1, colour});
+        out.push_back({x0, y1, u0, v1, colour});
+    }
+
+    void DrawQueued(const Queued& batch) {
         ApplyState(GLState(__builtin_ctz(batch.states)));
         Bind(batch.texture);
         const GLint wanted = (batch.filters & kNearest) ? GL_NEAREST : GL_LINEAR;
@@ -272,17 +594,23 @@ public:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted);
             filter = wanted;
         }
-        const Vertex* v = batch.vertices.data();
-        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
-        auto quads = GLsizei(batch.vertices.size() / 4);
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices_.data());
-        ++frame_.batches;
-        frame_.draws += int(quads);
-        batch.vertices.clear();
-        batch.areas.clear();
-        batch.bounds = Area{};
+        // Cutting may have made more quads than one call takes.
+        const size_t quads = batch.vertices.size() / 4;
+        for (size_t v = 0; v < batch.vertices.size(); v += 4) {
+            const Vertex &a = batch.vertices[v], &b = batch.vertices[v + 2];
+            const double w = std::min(std::max(a.x, b.x), float(width_)) - std::max(std::min(a.x, b.x), 0.0f);
+            const double h = std::min(std::max(a.y, b.y), float(height_)) - std::max(std::min(a.y, b.y), 0.0f);
+            if (w > 0 && h > 0) area_ += w * h;
+        }
+        for (size_t first = 0; first < quads; first += kMaxQuads) {
+            const Vertex* v = &batch.vertices[first * 4];
+            glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->rgba);
+            const auto n = GLsizei(std::min(quads - first, size_t(kMaxQuads)));
+            glDrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_SHORT, indices_.data());
+            ++frame_.batches;
+        }
     }
 
     void Release(GLuint id) {
@@ -330,6 +658,14 @@ public:
         const gfx::Quad visible{full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky};
         Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible);
         Push(visible, part, colour);
+        const std::shared_ptr<const Shape>& shape = textures->shapes[size_t(cell)];
+        if (shape && s.sx == 1 && s.sy == 1)
+            target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1,
+                                       place.u0, place.v0, place.du, place.dv, shape});
+        if (shape)
+            AddCovers(shape->opaque.data(), shape->opaque.size(), full, visible, w, h, s.blend, colour);
+        else
+            AddCovers(&textures->cores[size_t(cell)], 1, full, visible, w, h, s.blend, colour);
     }
 
     // Unscaled copies over the whole window, one of them with its handle at (x, y).
@@ -344,8 +680,19 @@ public:
         Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
               {0, 0, double(width_), double(height_)});
         const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
+        const std::shared_ptr<const Shape>& shape = textures->shapes[size_t(cell)];
         for (double ty = startY; ty < height_; ty += h)
-            for (double tx = startX; tx < width_; tx += w) Push({tx, ty, tx + w, ty + h}, place, colour);
+            for (double tx = startX; tx < width_; tx += w) {
+                const gfx::Quad copy{tx, ty, tx + w, ty + h};
+                Push(copy, place, colour);
+                if (shape && s.blend != BLEND_SOLID)  // solid shows clear texels too
+                    target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, tx, ty, 0, 0, image->width,
+                                               image->height, place.u0, place.v0, place.du, place.dv, shape});
+                if (shape)
+                    AddCovers(shape->opaque.data(), shape->opaque.size(), copy, copy, w, h, s.blend, colour);
+                else
+                    AddCovers(&textures->cores[size_t(cell)], 1, copy, copy, w, h, s.blend, colour);
+            }
     }
 
     void Rect(double x, double y, double w, double h, const gfx::DrawState& s) override {
@@ -357,6 +704,8 @@ public:
         white.u0 = white.u1 = page->whiteU;
         white.v0 = white.v1 = page->whiteV;
         Push(quad, white, colour);
+        const Cover all{0, 0, 1, 1};
+        AddCovers(&all, 1, quad, quad, 1, 1, s.blend, colour);
     }
 
     void Text(const TFontRef& font, const std::string& text, double x, double y, const gfx::DrawState& s) override {
@@ -388,8 +737,10 @@ public:
     void Flip(int sync) override {
         Flush();
         gfx::WindowSwap(sync);
+        frame_.pixels = std::llround(area_);
         shown_ = frame_;
         frame_ = {};
+        area_ = 0;
     }
 
     RenderStats LastFrameStats() const override { return shown_; }
@@ -410,6 +761,31 @@ public:
 private:
     static constexpr int kMaxQuads = 8192;  // indices stay 16-bit
     static constexpr int kWhite = 4;         // side of the white block of a shared page
+
+    // Window pixels a quad leaves opaque: those whose centre lies inside it and samples one of its
+    // cell's opaque strips. Only where the quad replaces what lay below: an opaque drawing colour
+    // in a mode that writes the texel as it is.
+    void AddCovers(const Cover* rects, size_t n, const gfx::Quad& cell, const gfx::Quad& drawn, double w, double h,
+                   int blend, uint32_t colour) {
+        if (!n || (colour >> 24) != 255 || !g_equivalentStates) return;
+        if (blend != BLEND_MASKED && blend != BLEND_ALPHA && blend != BLEND_SOLID) return;
+        const double kx = (cell.x1 - cell.x0) / w, ky = (cell.y1 - cell.y0) / h;
+        if (!(kx > 0 && ky > 0)) return;
+        const int quad = int(target_->vertices.size() / 4) - 1;
+        // Pixels whose centres lie inside the drawn quad, in the window.
+        const double lx = std::max(std::ceil(drawn.x0), 0.0), ly = std::max(std::ceil(drawn.y0), 0.0);
+        const double hx = std::min(std::floor(drawn.x1), double(width_)), hy = std::min(std::floor(drawn.y1), double(height_));
+        if (lx >= hx || ly >= hy) return;
+        for (const Cover& t : std::span(rects, n)) {
+            if (t.x0 >= t.x1) continue;
+            // Pixel p samples texel coordinate (p + 0.5 - x0) / kx; it must lie in [t.x0, t.x1).
+            const double x0 = std::max(std::ceil(cell.x0 + t.x0 * kx - 0.5), lx);
+            const double x1 = std::min(std::ceil(cell.x0 + t.x1 * kx - 0.5), hx);
+            const double y0 = std::max(std::ceil(cell.y0 + t.y0 * ky - 0.5), ly);
+            const double y1 = std::min(std::ceil(cell.y0 + t.y1 * ky - 0.5), hy);
+            if (x0 < x1 && y0 < y1) target_->covers.push_back({int(x0), int(y0), int(x1), int(y1), quad});
+        }
+    }
 
     static uint32_t Colour(const gfx::DrawState& s) {
         // Masked, solid and multiply draw opaque texels; alpha weighs only modes 3 and 4.
@@ -476,13 +852,14 @@ private:
 
     void Push(const gfx::Quad& q, const CellPlace& p, uint32_t colour) {
         if (target_->vertices.size() >= size_t(kMaxQuads) * 4) {
-            // Full: everything open is drawn and the batch goes on alone.
+            // Full: everything open is queued and the batch goes on alone.
             Batch& full = *target_;
             const GLuint texture = full.texture;
             const unsigned filters = full.filters;
             const unsigned states = full.states;
             const Area bounds = full.bounds;
-            Flush();
+            Draw(batches_[first_]);
+            Draw(batches_[1 - first_]);
             Open(batches_[first_], texture, filters, states, bounds);
         }
         auto x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
@@ -637,9 +1014,13 @@ private:
         }
         out.filtered = image.flags == -1 || (image.flags & IMAGE_FILTERED);
         out.cells.resize(size_t(image.cells));
+        out.shapes.resize(size_t(image.cells));
+        out.cores.resize(size_t(image.cells));
         auto place = [&](int cell, const Page& page, int x, int y) {
             uint32_t* px = &image.pixels[size_t(cell) * w * h];
             PrepareCell(px, w, h, out.cells[size_t(cell)]);
+            out.shapes[size_t(cell)] = CellShape(px, w, h);
+            if (!out.shapes[size_t(cell)]) out.cores[size_t(cell)] = OpaqueCore(px, w, h);
             Bind(page.id);
             UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];
@@ -777,7 +1158,16 @@ private:
     std::unordered_map<GLuint, GLint> filterOf_;
     int glState_ = -1;
     std::vector<uint16_t> indices_;
+    std::vector<Queued> queue_;
+    size_t queued_ = 0;
+    std::vector<Run> columns_;
+    std::vector<uint64_t> covered_;  // a bit a window pixel, row by row
+    size_t rowWords_ = 0;
+    std::vector<Fate> fates_;
+    std::vector<Part> cuts_;
+    std::vector<Vertex> spare_;
     RenderStats frame_, shown_;
+    double area_ = 0;  // of the frame's quads so far
 };
 
 void FlushLiveRenderer() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "../png_fixture.h"
@@ -521,6 +522,134 @@ TEST_F(GLDraw, CheaperStatesForOpaqueAndBinaryAlphaGiveTheSamePixels) {
     for (size_t p = 0; p < cheap.size(); ++p)
         if (cheap[p] != reference[p] && !differ++) first = p;
     EXPECT_EQ(differ, 0u) << "first at " << first % W << ", " << first / W;
+}
+
+// Large pictures are drawn in parts, without their clear rows and without what opaque parts of
+// later pictures hide. Hills with holes, a tree and soft edges over a tiled sky, at whole and
+// fractional places, sprites between them, and every mode that may or may not hide or be cut: the
+// frame must be the same to the bit as drawing each picture whole, one draw at a time.
+TEST_F(GLDraw, LargePicturesDrawnInPartsGiveTheSamePixels) {
+    auto rgb = [](int x, int y) { return uint32_t((x * 7 + y) % 256) << 16 | uint32_t((y * 5) % 256) << 8 | uint32_t(x % 256); };
+    std::vector<uint32_t> sky(160 * 130), hills(300 * 200, 0), soft(200 * 150, 0);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 160; ++x) sky[size_t(y) * 160 + x] = 0xFF000000u | rgb(x, y);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            // A slit and a pole, one texel wide, on the first columns of strips of 16 texels.
+            const bool ground = y > 80 + 30 * std::sin(x / 20.0) && !(x % 50 == 7 && y % 40 < 3) && !(x == 160 && y > 100);
+            const bool tree = std::hypot(x - 150, y - 40) < 25, pole = x == 96;
+            if (ground || tree || pole) hills[size_t(y) * 300 + x] = 0xFF000000u | rgb(y, x);
+        }
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int a = std::clamp((y - 60) * 8 + (x % 37), 0, 255);
+            soft[size_t(y) * 200 + x] = uint32_t(a) << 24 | rgb(x + 3, y);
+        }
+    TImageRef skyImage = FromPixels(160, 130, sky), hillsImage = FromPixels(300, 200, hills),
+              softImage = FromPixels(200, 150, soft), dot = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF20E020u));
+    auto scene = [&](int k) {
+        SetClsColor(10, 20, 30);
+        Cls();
+        SetColor(255, 255, 255);
+        SetBlend(BLEND_ALPHA);
+        DrawImageTiled(skyImage, 3 + 0.5 * k, 7, 0);
+        for (int i = 0; i < 20; ++i) DrawImageFrame(dot, 10 + i * 12, 60 + (i * 37) % 150, 0);
+        DrawImageFrame(softImage, -30 + 0.25 * k, 70, 0);
+        DrawImageFrame(hillsImage, -40 + 0.75 * k, 50.5 - 0.25 * k, 0);
+        for (int i = 0; i < 20; ++i) DrawImageFrame(dot, 5 + i * 11, 100 + (i * 23) % 150, 0);
+        SetBlend(BLEND_MASKED);
+        DrawImageFrame(hillsImage, -120 + 1.5 * k, 90, 0);
+        SetBlend(BLEND_ALPHA);
+        DrawImageFrame(hillsImage, -60.25 + k, 95.75, 0);
+        SetBlend(BLEND_ALPHA);
+        SetDrawScale(1.5, 1.25);  // hides, but is drawn whole
+        DrawImageFrame(hillsImage, -200 + k, 140.3, 0);
+        SetDrawScale(1, 1);
+        SetBlend(BLEND_ADDITIVE);  // cut to its rows, hides nothing
+        SetColor(60, 60, 60);
+        DrawImageFrame(hillsImage, -30 + 0.5 * k, 160, 0);
+        SetColor(255, 255, 255);
+        SetBlend(BLEND_ALPHA);
+        SetAlpha(0.5);  // hides nothing
+        DrawImageFrame(hillsImage, 10.25, 180, 0);
+        SetAlpha(1);
+        SetDrawScale(-1, 1);  // mirrored: drawn whole
+        DrawImageFrame(hillsImage, 200, 200, 0);
+        SetDrawScale(1, 1);
+        SetBlend(BLEND_SOLID);  // shows its clear texels
+        DrawImageFrame(softImage, 200.5, 230, 0);
+        return Frame();
+    };
+    for (int k : {0, 1, 2, 3, 7}) {
+        std::vector<uint32_t> cut = scene(k);
+        const int64_t cutPixels = (Flip(0), LastFrameRenderStats().pixels);
+        platform_internal::GraphicsUseEquivalentStates(false);
+        std::vector<uint32_t> whole = scene(k);
+        const int64_t wholePixels = (Flip(0), LastFrameRenderStats().pixels);
+        platform_internal::GraphicsUseEquivalentStates(true);
+        size_t differ = 0, first = 0;
+        for (size_t p = 0; p < cut.size(); ++p)
+            if (cut[p] != whole[p] && !differ++) first = p;
+        EXPECT_EQ(differ, 0u) << "step " << k << ", first at " << first % W << ", " << first / W;
+        EXPECT_LT(cutPixels, wholePixels) << "step " << k;
+    }
+}
+
+// Draws whose every pixel a later opaque one overwrites are left out: under opaque images (also
+// scaled and between pixels) and rectangles, but not under translucent or additive ones, nor under
+// the clear corners of a sprite.
+TEST_F(GLDraw, DrawsHiddenUnderLaterOpaqueOnesAreLeftOut) {
+    std::vector<uint32_t> ring(100, 0xFF3080C0u), opaque(20);
+    for (int i = 0; i < 10; ++i) ring[size_t(i) * 10] = ring[size_t(i) * 10 + 9] = 0;  // clear sides
+    for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = 0xFF000000u | uint32_t(i * 0x0B1D2Fu);
+    TImageRef sprite = FromPixels(10, 10, ring), block = FromPixels(5, 4, opaque);
+    PlaceImageHandle(block, 0, 0);
+    auto scene = [&] {
+        SetClsColor(40, 30, 20);
+        Cls();
+        for (int k = 0; k < 60; ++k) {  // a field of sprites, texts and rectangles in every mode
+            const int modes[] = {BLEND_MASKED, BLEND_ALPHA, BLEND_ADDITIVE, BLEND_SOLID, BLEND_MULTIPLY};
+            SetBlend(modes[k % 5]);
+            SetColor(255 - k, 100 + k, 50 + 3 * k);
+            SetDrawScale(k % 7 ? 1 : 1.5, k % 4 ? 1 : -1);
+            const double x = (k * 41) % 240 + (k % 3) * 0.25, y = (k * 23) % 240 + (k % 2) * 0.5;
+            DrawImageFrame(k % 2 ? sprite : block, x, y, 0);
+            if (k % 6 == 0) DrawString("Hi", x, y);
+            if (k % 5 == 0) DrawRect(x + 3, y + 2, 6, 4);
+        }
+        SetDrawScale(1, 1);
+        SetColor(255, 255, 255);
+        SetBlend(BLEND_ALPHA);
+        SetDrawScale(9.5, 7.25);
+        DrawImageFrame(block, 10.5, 20.25, 0);  // opaque, scaled, between pixels
+        SetDrawScale(1, 1);
+        SetBlend(BLEND_MASKED);
+        SetColor(90, 200, 90);
+        DrawRect(150.5, 30.25, 60, 50);
+        DrawRect(60, 150, 40, 40);
+        SetBlend(BLEND_SOLID);
+        DrawRect(180, 180, 30, 30);
+        SetBlend(BLEND_ALPHA);
+        SetAlpha(0.5);  // translucent: hides nothing
+        DrawRect(100, 100, 60, 60);
+        SetAlpha(1);
+        SetBlend(BLEND_ADDITIVE);  // adds to what lies below: hides nothing
+        DrawRect(20, 180, 50, 50);
+        SetBlend(BLEND_MASKED);
+        for (int k = 0; k < 8; ++k) DrawImageFrame(sprite, 120 + 4 * k, 200, 0);  // clear sides hide nothing
+        return Frame();
+    };
+    std::vector<uint32_t> cut = scene();
+    const int64_t cutPixels = (Flip(0), LastFrameRenderStats().pixels);
+    platform_internal::GraphicsUseEquivalentStates(false);
+    std::vector<uint32_t> whole = scene();
+    const int64_t wholePixels = (Flip(0), LastFrameRenderStats().pixels);
+    platform_internal::GraphicsUseEquivalentStates(true);
+    size_t differ = 0, first = 0;
+    for (size_t p = 0; p < cut.size(); ++p)
+        if (cut[p] != whole[p] && !differ++) first = p;
+    EXPECT_EQ(differ, 0u) << "first at " << first % W << ", " << first / W;
+    EXPECT_LT(cutPixels, wholePixels);
 }
 
 TEST_F(GLDraw, ImagesOnTheGpuKeepOnlyWhatOverlapTestsRead) {
