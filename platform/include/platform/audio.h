@@ -36,7 +36,8 @@ public:
 // Ogg Vorbis; nullptr when the file cannot be loaded.
 TSoundRef LoadSoundFile(const std::string& path, int flags = 0);
 // Starts decoding a sound in the background, e.g. while the window opens; the next LoadSoundFile
-// of the same path takes the result, with the same message as decoding it then.
+// of the same path takes the result, with the same message as decoding it then. Runs after the
+// preloads asked before it (see PreloadImageFile).
 void PreloadSoundFile(const std::string& path);
 
 // The mixer itself: sums the live channels at their volumes into interleaved stereo,

@@ -98,7 +98,8 @@ public:
 
 // Starts decoding a picture in the background, e.g. while the window opens; the next
 // LoadImageFile or LoadImageStrip of the same path takes the result, with the same messages as
-// decoding it then. Only worth it for large pictures.
+// decoding it then. Only worth it for large pictures. Preloads (pictures and sounds) run one after
+// another on one thread, in the order asked.
 void PreloadImageFile(const std::string& path);
 // flags -1: the platform default, masked and filtered.
 TImageRef LoadImageFile(const std::string& path, int flags = -1);
