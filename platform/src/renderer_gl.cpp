@@ -536,8 +536,15 @@ public:
                 if (r.y0 < r.y1) cuts_.push_back({piece.quad, from, r.y0, to, r.y1, &piece});
         };
         for (int a = piece.tx0; a < piece.tx1;) {
-            const int strip = a / kStrip, b = std::min((strip + 1) * kStrip, piece.tx1);
-            const Run seen = piece.shape->seen[size_t(strip)];
+            // Two strips at a time: fewer and wider quads rasterise faster than the few pixels
+            // that finer ones would leave out.
+            const int strip = a / kStrip, b = std::min((strip + 2) * kStrip, piece.tx1);
+            Run seen;
+            for (int k = strip; k < strip + 2 && k * kStrip < piece.tx1; ++k) {
+                const Run& r = piece.shape->seen[size_t(k)];
+                if (r.y0 >= r.y1) continue;
+                seen = seen.y0 < seen.y1 ? Run{std::min(seen.y0, r.y0), std::max(seen.y1, r.y1)} : r;
+            }
             Run a0{std::max(piece.ty0, seen.y0), std::min(piece.ty1, seen.y1)}, b0;
             // Window columns whose pixel centres fall in texels [a, b), and the rows covered in
             // all of them.
