@@ -475,8 +475,8 @@ public:
         const float fx0 = std::min(v[0].x, v[2].x), fx1 = std::max(v[0].x, v[2].x);
         const float fy0 = std::min(v[0].y, v[2].y), fy1 = std::max(v[0].y, v[2].y);
         if (!(std::isfinite(fx0) && std::isfinite(fx1) && std::isfinite(fy0) && std::isfinite(fy1))) return false;
-        const int x0 = int(std::max(std::floor(fx0), 0.0f)), x1 = int(std::min(std::ceil(fx1), float(width_)));
-        const int y0 = int(std::max(std::floor(fy0), 0.0f)), y1 = int(std::min(std::ceil(fy1), float(height_)));
+        const int x0 = int(std::clamp(std::floor(fx0), 0.0f, float(width_))), x1 = int(std::clamp(std::ceil(fx1), 0.0f, float(width_)));
+        const int y0 = int(std::clamp(std::floor(fy0), 0.0f, float(height_))), y1 = int(std::clamp(std::ceil(fy1), 0.0f, float(height_)));
         for (int y = y0; y < y1; ++y) {
             const uint64_t* row = &covered_[size_t(y) * rowWords_];
             for (int x = x0; x < x1;) {
@@ -548,8 +548,8 @@ public:
             Run a0{std::max(piece.ty0, seen.y0), std::min(piece.ty1, seen.y1)}, b0;
             // Window columns whose pixel centres fall in texels [a, b), and the rows covered in
             // all of them.
-            const int px0 = std::max(int(std::ceil(piece.x + a - 0.5)), 0);
-            const int px1 = std::min(int(std::ceil(piece.x + b - 0.5)), width_);
+            const int px0 = int(std::clamp(std::ceil(piece.x + a - 0.5), 0.0, double(width_)));
+            const int px1 = int(std::clamp(std::ceil(piece.x + b - 0.5), 0.0, double(width_)));
             int y0 = px0 < px1 ? INT32_MIN : 0, y1 = px0 < px1 ? INT32_MAX : 0;
             for (int x = px0; x < px1 && y0 < y1; ++x) {
                 y0 = std::max(y0, columns_[size_t(x)].y0);
@@ -557,7 +557,9 @@ public:
             }
             if (y0 < y1 && a0.y0 < a0.y1) {
                 // Texel rows whose pixel centres all lie in window rows [y0, y1).
-                const int ka = int(std::ceil(double(y0) - piece.y)), kb = int(std::floor(double(y1) - piece.y));
+                const double lo = piece.ty0, hi = piece.ty1;
+                const int ka = int(std::clamp(std::ceil(double(y0) - piece.y), lo, hi));
+                const int kb = int(std::clamp(std::floor(double(y1) - piece.y), lo, hi));
                 if (ka < kb) {
                     b0 = {std::max(a0.y0, kb), a0.y1};
                     a0.y1 = std::min(a0.y1, ka);
@@ -674,7 +676,7 @@ public:
         Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible);
         Push(visible, part, colour);
         const std::shared_ptr<const Shape>& shape = textures->shapes[size_t(cell)];
-        if (shape && s.sx == 1 && s.sy == 1)
+        if (shape && s.sx == 1 && s.sy == 1 && std::isfinite(full.x0) && std::isfinite(full.y0))
             target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1,
                                        place.u0, place.v0, place.du, place.dv, shape});
         if (shape)

@@ -595,6 +595,21 @@ TEST_F(GLDraw, LargePicturesDrawnInPartsGiveTheSamePixels) {
     }
 }
 
+// Positions far outside any integer range, or no number at all, must neither hide nor show anything.
+TEST_F(GLDraw, LargePicturesFarAwayHideNothing) {
+    TImageRef big = FromPixels(200, 150, std::vector<uint32_t>(200 * 150, 0xFF4080C0u)),
+              dot = FromPixels(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
+    const double nan = std::nan(""), inf = INFINITY;
+    const double places[][2] = {{3e9, 0}, {-3e9, 10}, {0, 3e9}, {1e30, -1e30}, {nan, 5}, {5, nan}, {inf, 0}, {-inf, -inf}};
+    for (const auto& at : places) {
+        Cls();
+        DrawImageFrame(dot, 100, 100, 0);
+        DrawImageFrame(big, at[0], at[1], 0);
+        std::vector<uint32_t> frame = Frame();
+        EXPECT_TRUE(Near(At(frame, 101, 101), {255, 0, 0})) << at[0] << ", " << at[1];
+    }
+}
+
 // Draws whose every pixel a later opaque one overwrites are left out: under opaque images (also
 // scaled and between pixels) and rectangles, but not under translucent or additive ones, nor under
 // the clear corners of a sprite.
