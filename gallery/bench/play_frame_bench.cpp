@@ -1,13 +1,16 @@
 // A play frame of the gallery in a real window: the game's own start-up and assets, then the play
 // screen (sky, three landscape layers with their targets, texts, gun, cross-hair) drawn and shown
 // without pacing, the view panned over its whole range. The backdrop alone is drawn as well, and
-// the same backdrop in SDL's own 2D renderer as a peer for comparing runs.
+// the same backdrop in SDL's own 2D renderer as a peer: alone, and frame by frame in turn with ours.
 // Run under a display, e.g.: SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" ./gallery_bench
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 
 #include "platform/render_stats.h"
 #include "shell.h"
@@ -69,37 +72,45 @@ void BM_Backdrop(benchmark::State& state) {
     Report(state);
 }
 
-// The same sky and layers, alpha-blended and linearly filtered, from one texture each.
-void BM_BackdropSdl(benchmark::State& state) {
-    StartOnce();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, ScreenWidth, ScreenHeight, SDL_WINDOW_OPENGL);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!renderer) {
-        state.SkipWithError(SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
-        return;
-    }
-    auto texture = [&](const TImageRef& image) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            image->pixels.data(), image->width, image->height * image->cells, 32, image->width * 4,
-            SDL_PIXELFORMAT_ARGB8888);
-        SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        return made;
-    };
-    // Loaded again: the game's images keep no pixels once they are on the GPU.
-    TImageRef skyImage = LoadImageFile("Data/gfx/Sky.png");
-    TImageRef terrainImage = LoadImageStrip("Data/gfx/Terrain.png", ImgTerrain->width, ImgTerrain->height, 0, 3);
-    SDL_Texture* sky = texture(skyImage);
-    SDL_Texture* terrain = texture(terrainImage);
-    const float sw = float(skyImage->width), sh = float(skyImage->height);
-    const float tw = float(terrainImage->width), th = float(terrainImage->height);
+// The same sky and layers in SDL's renderer, alpha-blended and linearly filtered, from one texture
+// each, in a window of its own.
+struct SdlBackdrop {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture *sky = nullptr, *terrain = nullptr;
+    float sw = 0, sh = 0, tw = 0, th = 0;
     size_t frame = 0;
-    for (auto _ : state) {
+    SdlBackdrop() {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        window = SDL_CreateWindow("bench", 0, 0, ScreenWidth, ScreenHeight, SDL_WINDOW_OPENGL);
+        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        if (!renderer) return;
+        auto texture = [&](const TImageRef& image) {
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                image->pixels.data(), image->width, image->height * image->cells, 32, image->width * 4,
+                SDL_PIXELFORMAT_ARGB8888);
+            SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, surface);
+            SDL_FreeSurface(surface);
+            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+            return made;
+        };
+        // Loaded again: the game's images keep no pixels once they are on the GPU.
+        TImageRef skyImage = LoadImageFile("Data/gfx/Sky.png");
+        TImageRef terrainImage = LoadImageStrip("Data/gfx/Terrain.png", ImgTerrain->width, ImgTerrain->height, 0, 3);
+        sky = texture(skyImage);
+        terrain = texture(terrainImage);
+        sw = float(skyImage->width), sh = float(skyImage->height);
+        tw = float(terrainImage->width), th = float(terrainImage->height);
+    }
+    ~SdlBackdrop() {
+        if (sky) SDL_DestroyTexture(sky);
+        if (terrain) SDL_DestroyTexture(terrain);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+    void Frame() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         const float skyTop = float(FH(0.5f)) - sh / 2;
@@ -118,10 +129,51 @@ void BM_BackdropSdl(benchmark::State& state) {
         SDL_RenderPresent(renderer);
         SDL_PumpEvents();
     }
-    SDL_DestroyTexture(sky);
-    SDL_DestroyTexture(terrain);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
+};
+
+void BM_BackdropSdl(benchmark::State& state) {
+    StartOnce();
+    SdlBackdrop sdl;
+    if (!sdl.renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state) sdl.Frame();
+}
+
+// Ours and SDL's backdrop frame by frame in turn, at the same pans, so that a busy machine slows
+// both alike; the ratio of their summed times is the figure to quote.
+void BM_BackdropPaired(benchmark::State& state) {
+    StartOnce();
+    SDL_Window* ourWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
+    {
+        SdlBackdrop sdl;
+        if (!sdl.renderer) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        size_t frame = 0;
+        std::chrono::steady_clock::duration oursTime{}, sdlTime{};
+        for (auto _ : state) {
+            SDL_GL_MakeCurrent(ourWindow, ourContext);
+            const auto a = std::chrono::steady_clock::now();
+            Cls();
+            ScrollX = PanAt(frame++);
+            DrawBackdrop();
+            Flip(0);
+            const auto b = std::chrono::steady_clock::now();
+            sdl.Frame();
+            oursTime += b - a;
+            sdlTime += std::chrono::steady_clock::now() - b;
+        }
+        const double n = double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(oursTime).count() / n;
+        state.counters["sdl_ms"] = std::chrono::duration<double, std::milli>(sdlTime).count() / n;
+        state.counters["ours/sdl"] = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(sdlTime);
+    }
+    SDL_GL_MakeCurrent(ourWindow, ourContext);
+    Report(state);
 }
 
 }  // namespace
@@ -129,5 +181,6 @@ void BM_BackdropSdl(benchmark::State& state) {
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_BackdropSdl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_BackdropPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 
 BENCHMARK_MAIN();

@@ -91,53 +91,57 @@ TImageRef StripImage(int strip, bool soft) {
     return image;
 }
 
-void Ours(benchmark::State& state, int strips, bool soft) {
+// Our renderer drawing the fixed frames.
+struct OursScene {
     std::vector<TImageRef> images;
-    for (int s = 0; s < strips; ++s) images.push_back(StripImage(s, soft));
-    OpenGraphics(kWidth, kHeight, 0, 60, 0);
-    SetBlend(soft ? BLEND_ALPHA : BLEND_MASKED);
-    const auto frames = MakeFrames(strips);
+    std::vector<std::vector<Placement>> frames;
     size_t frame = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    OursScene(int strips, bool soft) : frames(MakeFrames(strips)) {
+        for (int s = 0; s < strips; ++s) images.push_back(StripImage(s, soft));
+        OpenGraphics(kWidth, kHeight, 0, 60, 0);
+        SetBlend(soft ? BLEND_ALPHA : BLEND_MASKED);
+    }
+    ~OursScene() { CloseGraphics(); }
+    void Frame() {
         Cls();
         for (const Placement& p : frames[frame++ % frames.size()])
             DrawImageFrame(images[size_t(p.strip)], p.x, p.y, p.cell);
         Flip(0);
     }
-    ReportFps(state, std::chrono::steady_clock::now() - start);
-    ReportBatches(state);
-    CloseGraphics();
-}
+};
 
-void Sdl(benchmark::State& state, int strips, bool soft) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!renderer) {
-        state.SkipWithError(SDL_GetError());
+// SDL's renderer drawing the same frames in a window of its own.
+struct SdlScene {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::vector<SDL_Texture*> textures;
+    std::vector<std::vector<Placement>> frames;
+    size_t frame = 0;
+    SdlScene(int strips, bool soft) : frames(MakeFrames(strips)) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                                  SDL_WINDOW_OPENGL);
+        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        for (int s = 0; renderer && s < strips; ++s) {
+            std::vector<uint32_t> pixels = StripPixels(s, soft);
+            const int w = kCell * kColumns, h = kCell * (kCells / kColumns);
+            SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+            textures.push_back(SDL_CreateTextureFromSurface(renderer, surface));
+            SDL_FreeSurface(surface);
+            // Its closest to a mask as well: hard sprites have alpha 0 or 1 only.
+            SDL_SetTextureBlendMode(textures.back(), SDL_BLENDMODE_BLEND);
+        }
+    }
+    ~SdlScene() {
+        for (SDL_Texture* texture : textures) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
     }
-    std::vector<SDL_Texture*> textures;
-    for (int s = 0; s < strips; ++s) {
-        std::vector<uint32_t> pixels = StripPixels(s, soft);
-        const int w = kCell * kColumns, h = kCell * (kCells / kColumns);
-        SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-        textures.push_back(SDL_CreateTextureFromSurface(renderer, surface));
-        SDL_FreeSurface(surface);
-        // Its closest to a mask as well: hard sprites have alpha 0 or 1 only.
-        SDL_SetTextureBlendMode(textures.back(), SDL_BLENDMODE_BLEND);
-    }
-    const auto frames = MakeFrames(strips);
-    size_t frame = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    void Frame() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (const Placement& p : frames[frame++ % frames.size()]) {
@@ -148,11 +152,56 @@ void Sdl(benchmark::State& state, int strips, bool soft) {
         SDL_RenderPresent(renderer);
         SDL_PumpEvents();  // ours takes window events in every flip as well
     }
+};
+
+void Ours(benchmark::State& state, int strips, bool soft) {
+    OursScene ours(strips, soft);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) ours.Frame();
     ReportFps(state, std::chrono::steady_clock::now() - start);
-    for (SDL_Texture* texture : textures) SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ReportBatches(state);
+}
+
+void Sdl(benchmark::State& state, int strips, bool soft) {
+    SdlScene sdl(strips, soft);
+    if (!sdl.renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) sdl.Frame();
+    ReportFps(state, std::chrono::steady_clock::now() - start);
+}
+
+// Both renderers frame by frame in turn, so that a busy machine slows both alike: each iteration is
+// one frame of each, and the ratio of their summed times is the figure to quote.
+void Paired(benchmark::State& state, int strips, bool soft) {
+    OursScene ours(strips, soft);
+    SDL_Window* ourWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
+    {
+        SdlScene sdl(strips, soft);
+        if (!sdl.renderer) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        std::chrono::steady_clock::duration oursTime{}, sdlTime{};
+        for (auto _ : state) {
+            SDL_GL_MakeCurrent(ourWindow, ourContext);
+            const auto a = std::chrono::steady_clock::now();
+            ours.Frame();
+            const auto b = std::chrono::steady_clock::now();
+            sdl.Frame();
+            oursTime += b - a;
+            sdlTime += std::chrono::steady_clock::now() - b;
+        }
+        const double n = double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(oursTime).count() / n;
+        state.counters["sdl_ms"] = std::chrono::duration<double, std::milli>(sdlTime).count() / n;
+        state.counters["ours/sdl"] = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(sdlTime);
+    }
+    SDL_GL_MakeCurrent(ourWindow, ourContext);
+    ReportBatches(state);
 }
 
 void BM_OneImage_Ours(benchmark::State& state) { Ours(state, 1, false); }
@@ -161,6 +210,9 @@ void BM_FiveImagesInterleaved_Ours(benchmark::State& state) { Ours(state, 5, fal
 void BM_FiveImagesInterleaved_Sdl(benchmark::State& state) { Sdl(state, 5, false); }
 void BM_SoftEdges_Ours(benchmark::State& state) { Ours(state, 1, true); }
 void BM_SoftEdges_Sdl(benchmark::State& state) { Sdl(state, 1, true); }
+void BM_OneImage_Paired(benchmark::State& state) { Paired(state, 1, false); }
+void BM_FiveImagesInterleaved_Paired(benchmark::State& state) { Paired(state, 5, false); }
+void BM_SoftEdges_Paired(benchmark::State& state) { Paired(state, 1, true); }
 
 // Side-panel style lines in the built-in font, alpha-blended, each its own text.
 void BM_Strings_Ours(benchmark::State& state) {
@@ -189,5 +241,8 @@ RUN(BM_FiveImagesInterleaved_Sdl);
 RUN(BM_SoftEdges_Ours);
 RUN(BM_SoftEdges_Sdl);
 RUN(BM_Strings_Ours);
+RUN(BM_OneImage_Paired);
+RUN(BM_FiveImagesInterleaved_Paired);
+RUN(BM_SoftEdges_Paired);
 
 BENCHMARK_MAIN();

@@ -170,7 +170,15 @@ void TList::Clear() {
     tail_ = head_.get();
     count_ = 0;
     ++stamp_;
-    std::vector<TObjectRef> values;
+    // Room kept between clearings, so that clearing allocates nothing once it has grown; a
+    // clearing from inside a destructor run by this one takes its own. The room is never
+    // destroyed: lists are cleared by destructors that run after the thread's own objects.
+    thread_local std::vector<TObjectRef>* const kept = new std::vector<TObjectRef>();
+    thread_local bool keptBusy = false;
+    std::vector<TObjectRef> own;
+    std::vector<TObjectRef>& values = keptBusy ? own : *kept;
+    const bool usesKept = !keptBusy;
+    keptBusy = true;
     while (p) {
         TLinkRef n = std::move(p->next_);
         p->next_.reset();
@@ -184,6 +192,7 @@ void TList::Clear() {
     }
     // Objects are let go after the list is consistent (their destructors may use it).
     values.clear();
+    if (usesKept) keptBusy = false;
 }
 
 int TList::Count() const {

@@ -138,7 +138,7 @@ void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
 // the rows where it has texels with alpha, and without what opaque parts of later pictures hide.
 // A linear filter reaches half a texel past a sample, so each strip's rows are found over the
 // columns one beside it as well, and widened by a row (at the cell's edge the border repeats it).
-constexpr int kStrip = 16;
+constexpr int kStrip = 32;
 constexpr int kLargeSide = 128;
 bool IsLarge(int w, int h) { return w >= kLargeSide && h >= kLargeSide; }
 
@@ -416,10 +416,13 @@ public:
     // the current one cover, and per window column the longest run of them. A quad all of whose
     // pixels are covered is left out; a piece loses its clear rows and what lies in those runs.
     void Hide() {
-        bool any = false;
-        for (size_t k = 0; k < queued_; ++k) any = any || !queue_[k].covers.empty() || !queue_[k].pieces.empty();
-        if (!any) return;
-        columns_.assign(size_t(width_), Run{});
+        bool covers = false, pieces = false;
+        for (size_t k = 0; k < queued_; ++k) {
+            covers = covers || !queue_[k].covers.empty();
+            pieces = pieces || !queue_[k].pieces.empty();
+        }
+        if (!covers && !pieces) return;
+        columns_.assign(pieces ? size_t(width_) : 0, Run{});
         rowWords_ = (size_t(width_) + 63) / 64;
         covered_.assign(rowWords_ * size_t(height_), 0);
         bool covering = false;  // some quad after the current one covers pixels
@@ -444,7 +447,7 @@ public:
                     changed = true;
                 }
                 for (; c > 0 && q.covers[c - 1].quad == quad; --c) {
-                    AddToColumns(q.covers[c - 1]);
+                    if (pieces) AddToColumns(q.covers[c - 1]);
                     AddToPixels(q.covers[c - 1]);
                     covering = true;
                 }
@@ -489,13 +492,18 @@ public:
     }
 
     void AddToPixels(const Cover& c) {
+        if (c.x0 >= c.x1) return;
+        const size_t w0 = size_t(c.x0 >> 6), w1 = size_t((c.x1 - 1) >> 6);
+        const uint64_t first = ~0ull << (c.x0 & 63), last = ~0ull >> (63 - ((c.x1 - 1) & 63));
         for (int y = c.y0; y < c.y1; ++y) {
             uint64_t* row = &covered_[size_t(y) * rowWords_];
-            for (int x = c.x0; x < c.x1;) {
-                const int bit = x & 63, n = std::min(64 - bit, c.x1 - x);
-                row[size_t(x >> 6)] |= (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
-                x += n;
+            if (w0 == w1) {
+                row[w0] |= first & last;
+                continue;
             }
+            row[w0] |= first;
+            for (size_t w = w0 + 1; w < w1; ++w) row[w] = ~0ull;
+            row[w1] |= last;
         }
     }
 
@@ -1022,7 +1030,8 @@ private:
             uint32_t* px = &image.pixels[size_t(cell) * w * h];
             PrepareCell(px, w, h, out.cells[size_t(cell)]);
             out.shapes[size_t(cell)] = CellShape(px, w, h);
-            if (!out.shapes[size_t(cell)]) out.cores[size_t(cell)] = OpaqueCore(px, w, h);
+            if (!out.shapes[size_t(cell)])
+                out.cores[size_t(cell)] = out.cells[size_t(cell)].kind == kOpaque ? Cover{0, 0, w, h} : OpaqueCore(px, w, h);
             Bind(page.id);
             UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];

@@ -535,7 +535,7 @@ TEST_F(GLDraw, LargePicturesDrawnInPartsGiveTheSamePixels) {
         for (int x = 0; x < 160; ++x) sky[size_t(y) * 160 + x] = 0xFF000000u | rgb(x, y);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) {
-            // A slit and a pole, one texel wide, on the first columns of strips of 16 texels.
+            // A slit and a pole, one texel wide, on the first columns of strips of 32 texels.
             const bool ground = y > 80 + 30 * std::sin(x / 20.0) && !(x % 50 == 7 && y % 40 < 3) && !(x == 160 && y > 100);
             const bool tree = std::hypot(x - 150, y - 40) < 25, pole = x == 96;
             if (ground || tree || pole) hills[size_t(y) * 300 + x] = 0xFF000000u | rgb(y, x);
