@@ -377,7 +377,9 @@ public:
     }
 
     // A finished batch waits in the queue until the frame is shown or read, so that pixels its
-    // quads hide under later opaque ones need not be drawn at all.
+    // quads hide under later opaque ones need not be drawn at all. Its contents are copied, not
+    // swapped in: swapped storage would travel from slot to slot until every slot of the queue
+    // held as much as the largest batch ever made.
     void Draw(Batch& batch) {
         if (batch.vertices.empty()) return;
         if (queued_ == queue_.size()) queue_.emplace_back();
@@ -385,9 +387,9 @@ public:
         q.texture = batch.texture;
         q.filters = batch.filters;
         q.states = batch.states;
-        q.vertices.swap(batch.vertices);
-        q.covers.swap(batch.covers);
-        q.pieces.swap(batch.pieces);
+        q.vertices.assign(batch.vertices.begin(), batch.vertices.end());
+        q.covers.assign(batch.covers.begin(), batch.covers.end());
+        q.pieces.assign(batch.pieces.begin(), batch.pieces.end());
         frame_.draws += int(q.vertices.size() / 4);
         batch.vertices.clear();
         batch.covers.clear();
@@ -461,7 +463,7 @@ public:
                     for (int i = fate.first; i < fate.first + fate.parts; ++i) Emit(cuts_[size_t(i)], v, spare_);
                 }
             }
-            q.vertices.swap(spare_);
+            q.vertices.assign(spare_.begin(), spare_.end());
         }
     }
 
