@@ -93,18 +93,9 @@ const gfx::Glyph& TFont::GlyphFor(char32_t codepoint) {
     return glyph;
 }
 
-void TFont::Layout(const std::string& text, const std::function<void(const gfx::Glyph&, int)>& each) {
-    int pen = 0;
-    for (char32_t c : TextToCodepoints(text)) {
-        const gfx::Glyph& glyph = GlyphFor(c);
-        each(glyph, pen);
-        pen += glyph.advance;
-    }
-}
-
 int TFont::Width(const std::string& text) {
     int pen = 0;
-    for (char32_t c : TextToCodepoints(text)) pen += GlyphFor(c).advance;
+    for (size_t i = 0; i < text.size();) pen += GlyphFor(NextCodepoint(text, i)).advance;
     return pen;
 }
 

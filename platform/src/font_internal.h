@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/text.h"
 
 struct FT_FaceRec_;
 
@@ -49,7 +50,16 @@ public:
     std::vector<gfx::GlyphPage> pages;
 
     // Calls back for every glyph of the text with its pen position (whole pixels from the start).
-    void Layout(const std::string& text, const std::function<void(const gfx::Glyph&, int penX)>& each);
+    // A template, so that drawing a string allocates nothing.
+    template <class Each>
+    void Layout(const std::string& text, Each&& each) {
+        int pen = 0;
+        for (size_t i = 0; i < text.size();) {
+            const gfx::Glyph& glyph = GlyphFor(NextCodepoint(text, i));
+            each(glyph, pen);
+            pen += glyph.advance;
+        }
+    }
     int Width(const std::string& text);
 
     FT_FaceRec_* face = nullptr;

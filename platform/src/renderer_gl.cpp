@@ -729,7 +729,8 @@ public:
 
     void Text(const TFontRef& font, const std::string& text, double x, double y, const gfx::DrawState& s) override {
         font->Width(text);  // every glyph in the atlas before its page goes up
-        std::vector<const PageTexture*> places;
+        std::vector<const PageTexture*>& places = glyphPlaces_;
+        places.clear();
         for (gfx::GlyphPage& page : font->pages) places.push_back(GlyphPlace(page));
         const double left = std::floor(x + 0.5), top = std::floor(y + 0.5);
         const uint32_t colour = Colour(s);
@@ -1186,6 +1187,7 @@ private:
     std::vector<Fate> fates_;
     std::vector<Part> cuts_;
     std::vector<Vertex> spare_;
+    std::vector<const PageTexture*> glyphPlaces_;  // kept, so that drawing a string allocates nothing
     RenderStats frame_, shown_;
     double area_ = 0;  // of the frame's quads so far
 };

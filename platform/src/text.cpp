@@ -5,7 +5,9 @@ std::string IntToString(long long v) { return std::to_string(v); }
 static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 int TextLength(const std::string& text) {
-    return static_cast<int>(TextToCodepoints(text).size());
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++n) NextCodepoint(text, i);
+    return n;
 }
 
 std::string DropLastChar(const std::string& text) {
@@ -45,34 +47,34 @@ std::string CharToString(int codepoint) {
 
 // A byte that starts no well-formed sequence is taken as the Latin-1 character of that
 // code, so text that arrives in Latin-1 stays readable.
+char32_t NextCodepoint(const std::string& text, size_t& i) {
+    const size_t n = text.size();
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = 0;
+    bool ok = len > 0 && i + len <= n;
+    if (ok) {
+        cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < len && ok; ++k) {
+            unsigned char d = static_cast<unsigned char>(text[i + k]);
+            ok = IsContinuation(d);
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not well-formed.
+        static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    }
+    if (!ok) {
+        i += 1;
+        return static_cast<char32_t>(c);
+    }
+    i += size_t(len);
+    return cp;
+}
+
 std::u32string TextToCodepoints(const std::string& text) {
     std::u32string out;
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = 0;
-        bool ok = len > 0 && i + len <= n;
-        if (ok) {
-            cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < len && ok; ++k) {
-                unsigned char d = static_cast<unsigned char>(text[i + k]);
-                ok = IsContinuation(d);
-                cp = (cp << 6) | (d & 0x3F);
-            }
-            // Overlong forms, surrogates and values past U+10FFFF are not well-formed.
-            static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        }
-        if (!ok) {
-            out += static_cast<char32_t>(c);
-            i += 1;
-        } else {
-            out += cp;
-            i += len;
-        }
-    }
+    for (size_t i = 0; i < text.size();) out += NextCodepoint(text, i);
     return out;
 }
 

@@ -11,6 +11,9 @@ std::string DropLastChar(const std::string& text);
 std::string CharToString(int codepoint);
 // Code points of the text, in order.
 std::u32string TextToCodepoints(const std::string& text);
+// The code point that starts at byte i (i < text.size()), moving i past it: a walk that allocates
+// nothing, with the same code points as TextToCodepoints.
+char32_t NextCodepoint(const std::string& text, size_t& i);
 // Latin-1 bytes to UTF-8 and back (each code point's low 8 bits).
 std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf8ToLatin1(const std::string& text);
