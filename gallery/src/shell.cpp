@@ -140,7 +140,7 @@ void Startup() {
 
     SetAppTitle("Zumbrell");
     // The two largest pictures and the sounds decode while the window opens.
-    PreloadImageFile("Data/gfx/Terrain.png");
+    PreloadImageFile("Data/gfx/Terrain.png", 512);
     PreloadImageFile("Data/gfx/Sky.png");
     for (const char* name : {"high", "klick", "noshot", "peng", "reload", "vote"})
         PreloadSoundFile(std::string("Data/sfx/") + name + ".ogg");

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "background.h"
+#include "internal.h"
 #include "renderer.h"
 
 namespace {
@@ -60,34 +61,50 @@ bool DecodePng(const std::string& path, int& width, int& height, std::vector<uin
     return true;
 }
 
+std::vector<uint64_t> SolidBits(const std::vector<uint32_t>& pixels);
+
 struct Decoded {
     bool ok = false;
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
     std::string error;
+    // When worked out in the background for a window: the cells (whole rows) they were made for.
+    int cellHeight = 0;
+    std::shared_ptr<gfx::PreparedCells> prepared;
+    std::vector<uint64_t> solid;
 };
 std::map<std::string, std::future<Decoded>> g_preloads;
 
+// What a picture's texture and pixel tests need is worked out with its decoding: the game's thread
+// then only uploads it.
+void PrepareAhead(Decoded& d, int cellHeight) {
+    if (!d.ok || cellHeight <= 0 || d.height % cellHeight) return;
+    d.cellHeight = cellHeight;
+    d.prepared = gfx::PrepareCells(d.argb.data(), d.width, cellHeight, d.height / cellHeight);
+    d.solid = SolidBits(d.argb);
+}
+
 // A preloaded picture when there is one, else decoded now; either way its message on stderr now.
-bool Decode(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb) {
+// A preload prepared for other cells than `fits` them, or for a mask that now applies, changed its
+// pixels: the file is decoded again.
+template <typename Fits>
+Decoded Decode(const std::string& path, int flags, Fits fits) {
     Decoded d;
     if (auto it = g_preloads.find(path); it != g_preloads.end()) {
         d = it->second.get();
         g_preloads.erase(it);
-    } else {
-        d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
+        const bool masked = g_load.masking && (flags & IMAGE_MASKED);
+        if (d.prepared && (masked || !fits(d))) d = Decoded{};
     }
+    if (!d.ok && d.error.empty()) d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
     if (!d.ok) std::fputs(d.error.c_str(), stderr);
-    width = d.width;
-    height = d.height;
-    argb = std::move(d.argb);
-    return d.ok;
+    return d;
 }
 
 // Cuts cells row by row out of a picture and applies the load settings of the moment. A decoded
 // file whose cells are its whole rows in order is taken over instead of copied.
 TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHeight, int cellWidth,
-                    int cellHeight, int firstCell, int count, int flags, std::vector<uint32_t>* takeOver = nullptr) {
+                    int cellHeight, int firstCell, int count, int flags, Decoded* takeOver = nullptr) {
     int columns = fullWidth / cellWidth, rows = fullHeight / cellHeight;
     int available = columns * rows - firstCell;
     if (count <= 0 || count > available) count = available;
@@ -100,7 +117,9 @@ TImageRef MakeImage(const std::vector<uint32_t>& argb, int fullWidth, int fullHe
     const bool mask = g_load.masking && (flags & IMAGE_MASKED);
     const size_t total = size_t(count) * cellWidth * cellHeight;
     if (takeOver && columns == 1 && firstCell == 0 && argb.size() == total) {
-        image->pixels = std::move(*takeOver);
+        image->pixels = std::move(takeOver->argb);
+        image->prepared = std::move(takeOver->prepared);
+        image->solid = std::move(takeOver->solid);
         if (mask)
             for (uint32_t& p : image->pixels)
                 if ((p & 0xFFFFFFu) == g_load.maskRGB) p &= 0xFFFFFFu;
@@ -160,9 +179,10 @@ bool TImage::Solid(int cell, int x, int y) const {
     return at / 64 < solid.size() && (solid[at / 64] >> (at % 64)) & 1u;
 }
 
-void TImage::KeepSolidBitsOnly() {
-    if (pixels.empty()) return;
-    solid.assign((pixels.size() + 63) / 64, 0);
+namespace {
+
+std::vector<uint64_t> SolidBits(const std::vector<uint32_t>& pixels) {
+    std::vector<uint64_t> solid((pixels.size() + 63) / 64, 0);
     const size_t whole = pixels.size() / 64;
     for (size_t word = 0; word < whole; ++word) {
         const uint32_t* p = &pixels[word * 64];
@@ -178,15 +198,27 @@ void TImage::KeepSolidBitsOnly() {
         solid[word] = bits;
     }
     for (size_t i = whole * 64; i < pixels.size(); ++i) solid[whole] |= uint64_t(::Solid(pixels[i])) << (i - whole * 64);
+    return solid;
+}
+
+}  // namespace
+
+void TImage::KeepSolidBitsOnly() {
+    if (pixels.empty()) return;
+    // Bits taken while the picture loaded in the background match its pixels: clear texels keep alpha 0.
+    if (solid.size() != (pixels.size() + 63) / 64) solid = SolidBits(pixels);
     std::vector<uint32_t>().swap(pixels);
 }
 
-void PreloadImageFile(const std::string& path) {
+void PreloadImageFile(const std::string& path, int cellHeight) {
     if (g_preloads.count(path)) return;
+    // Without a window there is no texture to prepare for.
+    const bool prepare = !platform_internal::HeadlessActive();
     try {
-        g_preloads.emplace(path, platform_internal::InBackground([path] {
+        g_preloads.emplace(path, platform_internal::InBackground([path, cellHeight, prepare] {
                                Decoded d;
                                d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
+                               if (prepare) PrepareAhead(d, cellHeight > 0 ? cellHeight : d.height);
                                return d;
                            }));
     } catch (const std::system_error&) {
@@ -195,10 +227,9 @@ void PreloadImageFile(const std::string& path) {
 }
 
 TImageRef LoadImageFile(const std::string& path, int flags) {
-    int width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    if (!Decode(path, width, height, argb)) return nullptr;
-    return MakeImage(argb, width, height, width, height, 0, 1, flags, &argb);
+    Decoded d = Decode(path, flags, [](const Decoded& p) { return p.cellHeight == p.height; });
+    if (!d.ok) return nullptr;
+    return MakeImage(d.argb, d.width, d.height, d.width, d.height, 0, 1, flags, &d);
 }
 
 TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags) {
@@ -208,15 +239,18 @@ TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags) {
 
 TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight, int firstCell, int count,
                          int flags) {
-    int width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    if (!Decode(path, width, height, argb)) return nullptr;
+    Decoded d = Decode(path, flags, [&](const Decoded& p) {
+        return cellWidth == p.width && cellHeight == p.cellHeight && firstCell == 0 &&
+               (count <= 0 || count >= p.height / cellHeight);
+    });
+    if (!d.ok) return nullptr;
+    const int width = d.width, height = d.height;
     if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > width || cellHeight > height || firstCell < 0) {
         std::fprintf(stderr, "image: cannot cut \"%s\" (%dx%d) into cells of %dx%d\n", path.c_str(), width, height,
                      cellWidth, cellHeight);
         return nullptr;
     }
-    TImageRef image = MakeImage(argb, width, height, cellWidth, cellHeight, firstCell, count, flags, &argb);
+    TImageRef image = MakeImage(d.argb, width, height, cellWidth, cellHeight, firstCell, count, flags, &d);
     if (!image) std::fprintf(stderr, "image: \"%s\" has no cell %d\n", path.c_str(), firstCell);
     return image;
 }

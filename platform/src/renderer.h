@@ -62,6 +62,11 @@ struct CellTexels {
 };
 CellTexels PrepareCellTexels(uint32_t* px, int w, int h);
 
+// What the GL renderer works out from each cell's pixels before their upload, done ahead on any
+// thread (renderer_gl.cpp); the pixels change as PrepareCellTexels says. Cells lie row after row.
+struct PreparedCells;
+std::shared_ptr<PreparedCells> PrepareCells(uint32_t* px, int w, int h, int cells);
+
 // Corners of a cell drawn with its handle at (x, y), scaled about the handle; x1 < x0 mirrors.
 struct Quad {
     double x0, y0, x1, y1;

@@ -125,8 +125,7 @@ struct Vertex {
 
 // Clear texels beside visible ones take their colour, so that filtering at an edge blends towards
 // the edge's own colour; the cell's visible rectangle and alpha kind come along.
-void PrepareCell(uint32_t* px, int w, int h, CellPlace& place) {
-    const gfx::CellTexels t = gfx::PrepareCellTexels(px, w, h);
+void PrepareCell(const gfx::CellTexels& t, CellPlace& place) {
     place.trimX0 = t.trimX0;
     place.trimY0 = t.trimY0;
     place.trimX1 = t.trimX1;
@@ -204,6 +203,30 @@ Cover OpaqueCore(const uint32_t* px, int w, int h) {
     }
     return best;
 }
+
+// All that a cell's pixels alone decide before its upload; the pixels change as PrepareCellTexels says.
+struct CellPrep {
+    gfx::CellTexels texels;
+    std::shared_ptr<const Shape> shape;  // large cells
+    Cover core;                          // small cells
+};
+
+CellPrep PrepareForTexture(uint32_t* px, int w, int h) {
+    CellPrep out;
+    out.texels = gfx::PrepareCellTexels(px, w, h);
+    out.shape = CellShape(px, w, h);
+    if (!out.shape) out.core = !out.texels.partial && !out.texels.clear ? Cover{0, 0, w, h} : OpaqueCore(px, w, h);
+    return out;
+}
+
+}  // namespace
+
+struct gfx::PreparedCells {
+    int width = 0, height = 0;
+    std::vector<CellPrep> cells;
+};
+
+namespace {
 
 // The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
 // from its edge, so filtering never reaches a neighbour.
@@ -1014,6 +1037,7 @@ private:
         auto made = std::make_shared<ImageTextures>();
         made->context = context_;
         Upload(*image, *made);
+        image->prepared.reset();
         image->backend = made;
         if (!made->cells.empty()) {
             image->KeepSolidBitsOnly();
@@ -1036,12 +1060,16 @@ private:
         out.cells.resize(size_t(image.cells));
         out.shapes.resize(size_t(image.cells));
         out.cores.resize(size_t(image.cells));
+        // Worked out on another thread while the picture loaded, or here.
+        const auto* ahead = static_cast<const gfx::PreparedCells*>(image.prepared.get());
+        if (ahead && (ahead->width != w || ahead->height != h || ahead->cells.size() != size_t(image.cells)))
+            ahead = nullptr;
         auto place = [&](int cell, const Page& page, int x, int y) {
             uint32_t* px = &image.pixels[size_t(cell) * w * h];
-            PrepareCell(px, w, h, out.cells[size_t(cell)]);
-            out.shapes[size_t(cell)] = CellShape(px, w, h);
-            if (!out.shapes[size_t(cell)])
-                out.cores[size_t(cell)] = out.cells[size_t(cell)].kind == kOpaque ? Cover{0, 0, w, h} : OpaqueCore(px, w, h);
+            const CellPrep prep = ahead ? ahead->cells[size_t(cell)] : PrepareForTexture(px, w, h);
+            PrepareCell(prep.texels, out.cells[size_t(cell)]);
+            out.shapes[size_t(cell)] = prep.shape;
+            out.cores[size_t(cell)] = prep.core;
             Bind(page.id);
             UploadCell(px, w, h, x, y);
             CellPlace& at = out.cells[size_t(cell)];
@@ -1205,6 +1233,15 @@ void ReleaseLiveTexture(GLuint id) {
 void platform_internal::GraphicsUseEquivalentStates(bool on) {
     FlushLiveRenderer();
     g_equivalentStates = on;
+}
+
+std::shared_ptr<gfx::PreparedCells> gfx::PrepareCells(uint32_t* px, int w, int h, int cells) {
+    if (w <= 0 || h <= 0 || cells <= 0) return nullptr;
+    auto out = std::make_shared<PreparedCells>();
+    out->width = w;
+    out->height = h;
+    for (int cell = 0; cell < cells; ++cell) out->cells.push_back(PrepareForTexture(px + size_t(cell) * w * h, w, h));
+    return out;
 }
 
 std::unique_ptr<gfx::Renderer> gfx::MakeGLRenderer(int width, int height) {

@@ -94,13 +94,18 @@ public:
     void KeepSolidBitsOnly();
     // Backend data (textures); owned by the renderer.
     std::shared_ptr<void> backend;
+    // Worked out from `pixels` ahead of their upload, when they were loaded in the background;
+    // the renderer's, dropped at upload.
+    std::shared_ptr<void> prepared;
 };
 
 // Starts decoding a picture in the background, e.g. while the window opens; the next
 // LoadImageFile or LoadImageStrip of the same path takes the result, with the same messages as
 // decoding it then. Only worth it for large pictures. Preloads (pictures and sounds) run one after
-// another on one thread, in the order asked.
-void PreloadImageFile(const std::string& path);
+// another on one thread, in the order asked. The picture is made ready for its texture there too,
+// in cells of the full width and `cellHeight` (0: the whole picture) as the load will cut them;
+// loaded another way, it is decoded again.
+void PreloadImageFile(const std::string& path, int cellHeight = 0);
 // flags -1: the platform default, masked and filtered.
 TImageRef LoadImageFile(const std::string& path, int flags = -1);
 TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags = -1);

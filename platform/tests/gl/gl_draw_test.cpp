@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/render_stats.h"
+#include "renderer.h"
 
 namespace {
 
@@ -788,6 +789,98 @@ TEST_F(GLDraw, WindowEventsReachTheInputState) {
     SDL_PushEvent(&quit);
     Flip(0);
     EXPECT_NE(TerminateRequested(), 0);
+}
+
+// A picture decoded and made ready for its texture on the preload thread draws as one loaded in
+// place: filtered edges, clear texels shown, the parts left out and the pixel tests. Loaded as other
+// cells than it was made ready for, or with a mask that now applies, it is read again.
+TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
+    // Two cells of hills with soft and hard edges over clear texels, the second unlike the first.
+    constexpr int kW = 200, kH = 140;
+    std::vector<uint32_t> argb(size_t(kW) * kH * 2, 0);
+    for (int y = 0; y < 2 * kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int cell = y / kH, cy = y % kH;
+            const int ground = 60 + int(25 * std::sin((x + 70 * cell) / 17.0));
+            uint32_t a = cy > ground ? 255u : cy > ground - 6 ? uint32_t(40 * (cy - ground + 6)) : 0u;
+            if (cell && std::hypot(x - 120, cy - 30) < 18) a = 255;
+            const uint32_t rgb = (x * 5 + cy) % 256 == 7 ? 0x010203u : uint32_t(x % 256) << 16 | uint32_t(cy * 3 % 256) << 8 | uint32_t(cell * 200);
+            argb[size_t(y) * kW + x] = a << 24 | rgb;
+        }
+    const auto dir = fixture::TempDir("preload");
+    const std::string path = (dir / "hills.png").string();
+    ASSERT_TRUE(fixture::WritePng(path, kW, 2 * kH, argb));
+
+    auto strip = [&] { return LoadImageStrip(path, kW, kH, 0, 2); };
+    auto whole = [&] { return LoadImageFile(path); };
+    struct Seen {
+        std::vector<uint32_t> frame;
+        int64_t pixels = 0;
+        std::vector<int> hits;
+    };
+    auto scene = [&](const TImageRef& image) {
+        Seen seen;
+        SetClsColor(20, 40, 60);
+        Cls();
+        SetBlend(BLEND_ALPHA);
+        for (int cell = 0; cell < image->cells; ++cell) {
+            DrawImageFrame(image, 100.25 + 30 * cell, 70.5 + 60 * cell, cell);
+            DrawImageFrame(image, 130 + 30 * cell, 150 + 40 * cell, cell);
+        }
+        seen.frame = Frame();
+        seen.pixels = (Flip(0), LastFrameRenderStats().pixels);
+        SetBlend(BLEND_SOLID);  // shows every colour the clear texels were given
+        for (int cell = 0; cell < image->cells; ++cell) {
+            Cls();
+            DrawImageFrame(image, W / 2, H / 2, cell);
+            const std::vector<uint32_t> texels = Frame();
+            seen.frame.insert(seen.frame.end(), texels.begin(), texels.end());
+            Flip(0);
+        }
+        SetBlend(BLEND_MASKED);
+        TImageRef dot = FromPixels(1, 1, {0xFFFFFFFFu});
+        for (int k = 0; k < 400; ++k)
+            seen.hits.push_back(ImagesOverlap(image, 0, 0, k % image->cells, dot, (k * 37) % kW - kW / 2, (k * 53) % kH - kH / 2, 0));
+        return seen;
+    };
+    auto same = [&](const Seen& got, const Seen& want, const char* what) {
+        size_t differ = 0, first = 0;
+        for (size_t p = 0; p < got.frame.size() && p < want.frame.size(); ++p)
+            if (got.frame[p] != want.frame[p] && !differ++) first = p;
+        EXPECT_EQ(got.frame.size(), want.frame.size()) << what;
+        EXPECT_EQ(differ, 0u) << what << ", first at " << first % W << ", " << first / W;
+        EXPECT_EQ(got.pixels, want.pixels) << what << ": other parts left out";
+        EXPECT_EQ(got.hits, want.hits) << what;
+    };
+    const Seen inPlaceStrip = scene(strip()), inPlaceWhole = scene(whole());
+    struct Case {
+        const char* what;
+        int preloadCellHeight;
+        bool asStrip;
+    } cases[] = {
+        {"made ready as its cells", kH, true},
+        {"made ready whole", 0, false},
+        {"made ready as cells, loaded whole", kH, false},
+        {"made ready whole, loaded as cells", 0, true},
+    };
+    for (const Case& c : cases) {
+        PreloadImageFile(path, c.preloadCellHeight);
+        TImageRef image = c.asStrip ? strip() : whole();
+        ASSERT_NE(image, nullptr) << c.what;
+        EXPECT_TRUE(image->pixels.empty() && !image->prepared) << c.what << ": kept after its upload";
+        same(scene(image), c.asStrip ? inPlaceStrip : inPlaceWhole, c.what);
+    }
+    // A mask colour set after the preload started keys the file's own pixels.
+    PreloadImageFile(path, kH);
+    SetLoadMaskColor(1, 2, 3);
+    const Seen masked = scene(strip());
+    gfx::ResetLoadSettings();
+    SetLoadMaskColor(1, 2, 3);
+    const Seen maskedInPlace = scene(strip());
+    gfx::ResetLoadSettings();
+    same(masked, maskedInPlace, "masked");
+    EXPECT_NE(maskedInPlace.frame, inPlaceStrip.frame) << "the mask keyed nothing";
+    std::filesystem::remove_all(dir);
 }
 
 // Last: the window is closed and opened again.
