@@ -14,6 +14,7 @@
 
 #include "platform/render_stats.h"
 #include "shell.h"
+#include "paired_frames.h"
 
 namespace {
 
@@ -154,25 +155,17 @@ void BM_BackdropPaired(benchmark::State& state) {
             return;
         }
         size_t frame = 0;
-        std::chrono::steady_clock::duration oursTime{}, sdlTime{};
-        for (auto _ : state) {
-            SDL_GL_MakeCurrent(ourWindow, ourContext);
-            const auto a = std::chrono::steady_clock::now();
-            Cls();
-            ScrollX = PanAt(frame++);
-            DrawBackdrop();
-            Flip(0);
-            const auto b = std::chrono::steady_clock::now();
-            sdl.Frame();
-            oursTime += b - a;
-            sdlTime += std::chrono::steady_clock::now() - b;
-        }
-        const double n = double(std::max<int64_t>(state.iterations(), 1));
-        state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(oursTime).count() / n;
-        state.counters["sdl_ms"] = std::chrono::duration<double, std::milli>(sdlTime).count() / n;
-        state.counters["ours/sdl"] = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(sdlTime);
+        TimePairedFrames(
+            state, ourWindow, ourContext,
+            [&] {
+                Cls();
+                ScrollX = PanAt(frame++);
+                DrawBackdrop();
+                Flip(0);
+            },
+            [&] { sdl.Frame(); });
     }
-    SDL_GL_MakeCurrent(ourWindow, ourContext);
+    SDL_GL_MakeCurrent(ourWindow, ourContext);  // the peer's teardown may leave its own context current
     Report(state);
 }
 

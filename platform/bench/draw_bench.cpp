@@ -14,6 +14,7 @@
 
 #include "platform/graphics.h"
 #include "platform/render_stats.h"
+#include "paired_frames.h"
 
 namespace {
 
@@ -185,22 +186,9 @@ void Paired(benchmark::State& state, int strips, bool soft) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        std::chrono::steady_clock::duration oursTime{}, sdlTime{};
-        for (auto _ : state) {
-            SDL_GL_MakeCurrent(ourWindow, ourContext);
-            const auto a = std::chrono::steady_clock::now();
-            ours.Frame();
-            const auto b = std::chrono::steady_clock::now();
-            sdl.Frame();
-            oursTime += b - a;
-            sdlTime += std::chrono::steady_clock::now() - b;
-        }
-        const double n = double(std::max<int64_t>(state.iterations(), 1));
-        state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(oursTime).count() / n;
-        state.counters["sdl_ms"] = std::chrono::duration<double, std::milli>(sdlTime).count() / n;
-        state.counters["ours/sdl"] = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(sdlTime);
+        TimePairedFrames(state, ourWindow, ourContext, [&] { ours.Frame(); }, [&] { sdl.Frame(); });
     }
-    SDL_GL_MakeCurrent(ourWindow, ourContext);
+    SDL_GL_MakeCurrent(ourWindow, ourContext);  // the peer's teardown may leave its own context current
     ReportBatches(state);
 }
 
