@@ -139,9 +139,15 @@ void Startup() {
                     RewardScore);
 
     SetAppTitle("Zumbrell");
-    // The two largest pictures and the sounds decode while the window opens.
-    PreloadImageFile("Data/gfx/Terrain.png", 512);
+    // The pictures of the menu and the sounds decode, and the pictures are made ready for their
+    // textures, while the window opens.
+    PreloadImageFile("Data/gfx/Title.png");
+    PreloadImageFile("Data/gfx/MenuButtons.png", 256, 64);
+    PreloadImageFile("Data/gfx/SndButton.png", 64, 64);
     PreloadImageFile("Data/gfx/Sky.png");
+    PreloadImageFile("Data/gfx/Terrain.png", 1536, 512);
+    PreloadImageFile("Data/gfx/zorv.png");
+    PreloadImageFile("Data/gfx/Cross.png", 64, 64);
     for (const char* name : {"high", "klick", "noshot", "peng", "reload", "vote"})
         PreloadSoundFile(std::string("Data/sfx/") + name + ".ogg");
     OpenGraphics(1024, 512, 0, 60, 0);

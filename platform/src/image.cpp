@@ -68,8 +68,9 @@ struct Decoded {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
     std::string error;
-    // When worked out in the background for a window: the cells (whole rows) they were made for.
-    int cellHeight = 0;
+    // When worked out in the background for a window: the cells they were made for, and `argb`
+    // holds them one after another.
+    int cellWidth = 0, cellHeight = 0;
     std::shared_ptr<gfx::PreparedCells> prepared;
     std::vector<uint64_t> solid;
 };
@@ -77,10 +78,24 @@ std::map<std::string, std::future<Decoded>> g_preloads;
 
 // What a picture's texture and pixel tests need is worked out with its decoding: the game's thread
 // then only uploads it.
-void PrepareAhead(Decoded& d, int cellHeight) {
-    if (!d.ok || cellHeight <= 0 || d.height % cellHeight) return;
+void PrepareAhead(Decoded& d, int cellWidth, int cellHeight) {
+    if (!d.ok || cellWidth <= 0 || cellHeight <= 0 || d.width % cellWidth || d.height % cellHeight) return;
+    const int columns = d.width / cellWidth, cells = columns * (d.height / cellHeight);
+    if (columns > 1) {  // cut as LoadImageStrip cuts them: row by row
+        std::vector<uint32_t> cut(d.argb.size());
+        uint32_t* out = cut.data();
+        for (int cell = 0; cell < cells; ++cell) {
+            const int left = (cell % columns) * cellWidth, top = (cell / columns) * cellHeight;
+            for (int y = 0; y < cellHeight; ++y, out += cellWidth) {
+                const uint32_t* row = &d.argb[size_t(top + y) * d.width + left];
+                std::copy(row, row + cellWidth, out);
+            }
+        }
+        d.argb.swap(cut);
+    }
+    d.cellWidth = cellWidth;
     d.cellHeight = cellHeight;
-    d.prepared = gfx::PrepareCells(d.argb.data(), d.width, cellHeight, d.height / cellHeight);
+    d.prepared = gfx::PrepareCells(d.argb.data(), cellWidth, cellHeight, cells);
     d.solid = SolidBits(d.argb);
 }
 
@@ -210,15 +225,16 @@ void TImage::KeepSolidBitsOnly() {
     std::vector<uint32_t>().swap(pixels);
 }
 
-void PreloadImageFile(const std::string& path, int cellHeight) {
+void PreloadImageFile(const std::string& path, int cellWidth, int cellHeight) {
     if (g_preloads.count(path)) return;
     // Without a window there is no texture to prepare for.
     const bool prepare = !platform_internal::HeadlessActive();
     try {
-        g_preloads.emplace(path, platform_internal::InBackground([path, cellHeight, prepare] {
+        g_preloads.emplace(path, platform_internal::InBackground([path, cellWidth, cellHeight, prepare] {
                                Decoded d;
                                d.ok = DecodePng(path, d.width, d.height, d.argb, d.error);
-                               if (prepare) PrepareAhead(d, cellHeight > 0 ? cellHeight : d.height);
+                               if (prepare)
+                                   PrepareAhead(d, cellWidth > 0 ? cellWidth : d.width, cellHeight > 0 ? cellHeight : d.height);
                                return d;
                            }));
     } catch (const std::system_error&) {
@@ -227,7 +243,7 @@ void PreloadImageFile(const std::string& path, int cellHeight) {
 }
 
 TImageRef LoadImageFile(const std::string& path, int flags) {
-    Decoded d = Decode(path, flags, [](const Decoded& p) { return p.cellHeight == p.height; });
+    Decoded d = Decode(path, flags, [](const Decoded& p) { return p.cellWidth == p.width && p.cellHeight == p.height; });
     if (!d.ok) return nullptr;
     return MakeImage(d.argb, d.width, d.height, d.width, d.height, 0, 1, flags, &d);
 }
@@ -240,8 +256,8 @@ TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags) {
 TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight, int firstCell, int count,
                          int flags) {
     Decoded d = Decode(path, flags, [&](const Decoded& p) {
-        return cellWidth == p.width && cellHeight == p.cellHeight && firstCell == 0 &&
-               (count <= 0 || count >= p.height / cellHeight);
+        return cellWidth == p.cellWidth && cellHeight == p.cellHeight && firstCell == 0 &&
+               (count <= 0 || count >= (p.width / cellWidth) * (p.height / cellHeight));
     });
     if (!d.ok) return nullptr;
     const int width = d.width, height = d.height;
@@ -250,7 +266,10 @@ TImageRef LoadImageStrip(const std::string& path, int cellWidth, int cellHeight,
                      cellWidth, cellHeight);
         return nullptr;
     }
-    TImageRef image = MakeImage(d.argb, width, height, cellWidth, cellHeight, firstCell, count, flags, &d);
+    // Cells cut in the background lie one under another.
+    const bool cut = d.prepared != nullptr;
+    TImageRef image = MakeImage(d.argb, cut ? cellWidth : width, cut ? int(d.argb.size() / size_t(cellWidth)) : height,
+                                cellWidth, cellHeight, firstCell, count, flags, &d);
     if (!image) std::fprintf(stderr, "image: \"%s\" has no cell %d\n", path.c_str(), firstCell);
     return image;
 }

@@ -103,9 +103,9 @@ public:
 // LoadImageFile or LoadImageStrip of the same path takes the result, with the same messages as
 // decoding it then. Only worth it for large pictures. Preloads (pictures and sounds) run one after
 // another on one thread, in the order asked. The picture is made ready for its texture there too,
-// in cells of the full width and `cellHeight` (0: the whole picture) as the load will cut them;
-// loaded another way, it is decoded again.
-void PreloadImageFile(const std::string& path, int cellHeight = 0);
+// in cells of `cellWidth` x `cellHeight` as LoadImageStrip cuts them from the first (0: the whole
+// picture, as LoadImageFile takes it); loaded another way, it is decoded again.
+void PreloadImageFile(const std::string& path, int cellWidth = 0, int cellHeight = 0);
 // flags -1: the platform default, masked and filtered.
 TImageRef LoadImageFile(const std::string& path, int flags = -1);
 TImageRef LoadImageFile(const TPixmapRef& pixmap, int flags = -1);

@@ -795,23 +795,23 @@ TEST_F(GLDraw, WindowEventsReachTheInputState) {
 // place: filtered edges, clear texels shown, the parts left out and the pixel tests. Loaded as other
 // cells than it was made ready for, or with a mask that now applies, it is read again.
 TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
-    // Two cells of hills with soft and hard edges over clear texels, the second unlike the first.
+    // Two by two cells of hills with soft and hard edges over clear texels, each unlike the others.
     constexpr int kW = 200, kH = 140;
-    std::vector<uint32_t> argb(size_t(kW) * kH * 2, 0);
+    std::vector<uint32_t> argb(size_t(kW) * kH * 4, 0);
     for (int y = 0; y < 2 * kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const int cell = y / kH, cy = y % kH;
-            const int ground = 60 + int(25 * std::sin((x + 70 * cell) / 17.0));
+        for (int x = 0; x < 2 * kW; ++x) {
+            const int cell = y / kH * 2 + x / kW, cx = x % kW, cy = y % kH;
+            const int ground = 60 + int(25 * std::sin((cx + 70 * cell) / 17.0));
             uint32_t a = cy > ground ? 255u : cy > ground - 6 ? uint32_t(40 * (cy - ground + 6)) : 0u;
-            if (cell && std::hypot(x - 120, cy - 30) < 18) a = 255;
-            const uint32_t rgb = (x * 5 + cy) % 256 == 7 ? 0x010203u : uint32_t(x % 256) << 16 | uint32_t(cy * 3 % 256) << 8 | uint32_t(cell * 200);
-            argb[size_t(y) * kW + x] = a << 24 | rgb;
+            if (cell % 2 && std::hypot(cx - 120, cy - 30) < 18) a = 255;
+            const uint32_t rgb = (cx * 5 + cy) % 256 == 7 ? 0x010203u : uint32_t(cx % 256) << 16 | uint32_t(cy * 3 % 256) << 8 | uint32_t(cell * 60);
+            argb[size_t(y) * 2 * kW + x] = a << 24 | rgb;
         }
     const auto dir = fixture::TempDir("preload");
     const std::string path = (dir / "hills.png").string();
-    ASSERT_TRUE(fixture::WritePng(path, kW, 2 * kH, argb));
+    ASSERT_TRUE(fixture::WritePng(path, 2 * kW, 2 * kH, argb));
 
-    auto strip = [&] { return LoadImageStrip(path, kW, kH, 0, 2); };
+    auto strip = [&] { return LoadImageStrip(path, kW, kH, 0, 4); };
     auto whole = [&] { return LoadImageFile(path); };
     struct Seen {
         std::vector<uint32_t> frame;
@@ -824,8 +824,8 @@ TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
         Cls();
         SetBlend(BLEND_ALPHA);
         for (int cell = 0; cell < image->cells; ++cell) {
-            DrawImageFrame(image, 100.25 + 30 * cell, 70.5 + 60 * cell, cell);
-            DrawImageFrame(image, 130 + 30 * cell, 150 + 40 * cell, cell);
+            DrawImageFrame(image, 100.25 + 30 * cell, 70.5 + 40 * cell, cell);
+            DrawImageFrame(image, 130 + 20 * cell, 150 + 30 * cell, cell);
         }
         seen.frame = Frame();
         seen.pixels = (Flip(0), LastFrameRenderStats().pixels);
@@ -855,23 +855,24 @@ TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
     const Seen inPlaceStrip = scene(strip()), inPlaceWhole = scene(whole());
     struct Case {
         const char* what;
-        int preloadCellHeight;
+        int cellWidth, cellHeight;
         bool asStrip;
     } cases[] = {
-        {"made ready as its cells", kH, true},
-        {"made ready whole", 0, false},
-        {"made ready as cells, loaded whole", kH, false},
-        {"made ready whole, loaded as cells", 0, true},
+        {"made ready as its cells", kW, kH, true},
+        {"made ready whole", 0, 0, false},
+        {"made ready as cells, loaded whole", kW, kH, false},
+        {"made ready whole, loaded as cells", 0, 0, true},
+        {"made ready as whole rows, loaded as cells", 2 * kW, kH, true},
     };
     for (const Case& c : cases) {
-        PreloadImageFile(path, c.preloadCellHeight);
+        PreloadImageFile(path, c.cellWidth, c.cellHeight);
         TImageRef image = c.asStrip ? strip() : whole();
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_TRUE(image->pixels.empty() && !image->prepared) << c.what << ": kept after its upload";
         same(scene(image), c.asStrip ? inPlaceStrip : inPlaceWhole, c.what);
     }
     // A mask colour set after the preload started keys the file's own pixels.
-    PreloadImageFile(path, kH);
+    PreloadImageFile(path, kW, kH);
     SetLoadMaskColor(1, 2, 3);
     const Seen masked = scene(strip());
     gfx::ResetLoadSettings();
