@@ -78,6 +78,16 @@ const gfx::Glyph& TFont::GlyphFor(char32_t codepoint) {
         advance += strength;
     }
     glyph.advance = Round26_6(advance);
+    // A glyph too large for a glyph page draws nothing (see Place), and a damaged outline can span so
+    // far that rendering it would take gigabytes: its box is measured first. Such a glyph keeps its
+    // advance. Its bitmap would be at least as wide and high as the box.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        if (int64_t(box.xMax) - box.xMin > int64_t(gfx::GlyphPage::kWidth - 2) * 64 ||
+            int64_t(box.yMax) - box.yMin > int64_t(gfx::GlyphPage::kHigh - 2) * 64)
+            return glyph;
+    }
     if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph.left = slot->bitmap_left;
