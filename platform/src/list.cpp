@@ -89,14 +89,7 @@ const TObjectRef& TListEnum::Current() const {
 }
 
 TObjectRef TListEnum::NextObject() {
-    TLinkRef next = Peek();
-    started_ = true;
-    if (!next) {
-        current_.reset();
-        return nullptr;
-    }
-    current_ = std::move(next);
-    return current_->value_;
+    return Step() ? current_->value_ : nullptr;
 }
 
 TList::TList() : head_(MakePooled<TLink>()), tail_(head_.get()) {

@@ -37,8 +37,8 @@ int TFactory::newJob(const TWorkerRef& worker, int, int goodsId) {
     // before an offer is taken, which ends the walk.
     for (const TOfferFacts& facts : owner->offerFacts()) {
         // A source outside the square is never reached: no search for it.
-        if (facts.id != goodsId || !facts.source || !facts.onTile || AbsDouble(coords->x - facts.tileX) > areaRange ||
-            AbsDouble(coords->y - facts.tileY) > areaRange)
+        if (facts.id != goodsId || !facts.source || !facts.onTile ||
+            !TTileMap::inRangeSup(*coords, facts.tileX, facts.tileY, areaRange))
             continue;
         const TJobRef offer(*facts.value, facts.job);
         const THouseRef& source = offer->structure;

@@ -47,9 +47,10 @@ public:
 
     static PointRef getPos(int x, int y);
     static int inRange(const Point& a, const Point& b, int r);
-    static int inRangeSup(const Point& a, const Point& b, int r) {
-        return std::fabs(a.x - b.x) <= r && std::fabs(a.y - b.y) <= r;
+    static int inRangeSup(const Point& a, double bx, double by, int r) {
+        return std::fabs(a.x - bx) <= r && std::fabs(a.y - by) <= r;
     }
+    static int inRangeSup(const Point& a, const Point& b, int r) { return inRangeSup(a, b.x, b.y, r); }
     static int getCoords(const PointRef& target, int px, int py);
     static int onTileMap(const Point& dimension, int x, int y);
     static PointRef getCoordsDouble2(int px, int py);

@@ -25,35 +25,23 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
-    // Sending carriers out changes no building, so the capacity summed for one holds for all. A
-    // carrier that found no offer changed nothing either: the next would find none as well.
-    int capacity = -1;
+    // A carrier that found no offer changed nothing: the next would find none either.
     for (int k = 0; k < int(workers.size()); ++k)
-        if (workers[k] && workers[k]->isIdle() && !newJobWithCapacity(workers[k], capacity)) break;
+        if (workers[k] && workers[k]->isIdle() && !newJob(workers[k], k)) break;
     return 0;
 }
 
 int TWarehouse::newJob(const TWorkerRef& worker, int) {
-    int capacity = -1;
-    newJobWithCapacity(worker, capacity);
-    return 0;
-}
-
-int TWarehouse::newJobWithCapacity(const TWorkerRef& worker, int& capacity) {
     TControlRef owner = controlOf(faction);
     if (!worker || !owner) return 0;
     THouseRef me = self();
     // The cheap tests first, on the offers' facts; the path search only for offers that pass them.
-    // The capacity is summed when first needed. Nothing changes the list before an offer is taken,
-    // which ends the walk.
+    // Nothing changes the list before an offer is taken, which ends the walk.
     for (const TOfferFacts& facts : owner->offerFacts()) {
-        if (!facts.source || AbsDouble(facts.sourceX - coords->x) > areaRange ||
-            AbsDouble(facts.sourceY - coords->y) > areaRange)
-            continue;
+        if (!facts.source || !TTileMap::inRangeSup(*coords, facts.sourceX, facts.sourceY, areaRange)) continue;
         TJob& job = *facts.job;
         if (job.lifetime > 9.0) continue;  // standing for at least a second
-        if (capacity < 0) capacity = owner->getMaxCapacity();
-        if (owner->storage[facts.id] >= capacity) continue;
+        if (owner->storage[facts.id] >= owner->getMaxCapacity()) continue;
         const THouseRef& source = job.structure;
         TListRef path = TTileMap::findRoute(me, source->tile.lock());
         if (!path) continue;

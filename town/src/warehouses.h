@@ -9,15 +9,10 @@ public:
     // Gives the still neutral tiles of the square within areaRange to the faction.
     int initArea(int faction);
     int update(double dt) override;
-    // Takes the first offer in the faction's list that this carrier can serve.
+    // Takes the first offer in the faction's list that this carrier can serve: 1 when it was sent.
     int newJob(const TWorkerRef& worker, int index);
     int saveToFile(TStream& s) override;
     int loadFromFile(TStream& s) override;
-
-private:
-    // newJob, 1 when the carrier was sent; `capacity` is the faction's capacity once summed in a
-    // pass over the carriers, else -1.
-    int newJobWithCapacity(const TWorkerRef& worker, int& capacity);
 };
 
 class TVendor : public THouse {

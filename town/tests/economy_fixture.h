@@ -33,6 +33,15 @@ public:
     static TControlRef player() { return gameManager->player; }
     static std::shared_ptr<TTown> town() { return std::static_pointer_cast<TTown>(gameManager->players[1]); }
 
+    // Plain open ground of the faction, whatever stood there.
+    static void clearGround(int x, int y, int faction = 2) {
+        const TTileRef t = tile(x, y);
+        t->eraseStructure();
+        t->collision = 0;
+        t->frame = 0;
+        t->faction = faction;
+    }
+
     static void own(int x0, int y0, int x1, int y1, int faction) {
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y) tile(x, y)->faction = faction;

@@ -374,13 +374,7 @@ protected:
         sx = DoubleToInt(first->coords->x), sy = DoubleToInt(first->coords->y);
         ix = sx < 30 ? 1 : -1, iy = sy < 30 ? 1 : -1;
         for (int i = -1; i <= 8; ++i)
-            for (int j = 1; j <= 6; ++j) {
-                auto [x, y] = at(i, j);
-                tile(x, y)->eraseStructure();
-                tile(x, y)->collision = 0;
-                tile(x, y)->frame = 0;
-                tile(x, y)->faction = 2;
-            }
+            for (int j = 1; j <= 6; ++j) clearGround(at(i, j).first, at(i, j).second);
         for (int i = -1; i <= 8; ++i) street(at(i, 1).first, at(i, 1).second);
         for (int i = -2; i <= 9; ++i)
             for (int j = 0; j <= 7; ++j) TStreet::updateId3x3(gm().tilemap, at(i, j).first, at(i, j).second);

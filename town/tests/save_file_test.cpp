@@ -112,13 +112,7 @@ protected:
         const int ix = sx < 30 ? 1 : -1, iy = sy < 30 ? 1 : -1;  // toward the middle of the map
         auto at = [&](int i, int j) { return std::pair<int, int>{sx + i * ix, sy + j * iy}; };
         for (int i = 0; i <= 6; ++i)
-            for (int j = 1; j <= 4; ++j) {
-                auto [x, y] = at(i, j);
-                tile(x, y)->eraseStructure();
-                tile(x, y)->collision = 0;
-                tile(x, y)->frame = 0;
-                tile(x, y)->faction = 2;
-            }
+            for (int j = 1; j <= 4; ++j) clearGround(at(i, j).first, at(i, j).second);
         for (int i = 0; i <= 6; ++i) street(at(i, 1).first, at(i, 1).second);
         for (int i = -1; i <= 7; ++i)
             for (int j = 0; j <= 5; ++j) TStreet::updateId3x3(gm().tilemap, at(i, j).first, at(i, j).second);
