@@ -2,6 +2,7 @@
 // screen (sky, three landscape layers with their targets, texts, gun, cross-hair) drawn and shown
 // without pacing, the view panned over its whole range. The backdrop alone is drawn as well, and
 // the same backdrop in SDL's own 2D renderer as a peer: alone, and frame by frame in turn with ours.
+// A blank frame (cleared and shown) gives the driver's own share of every frame.
 // Run under a display, e.g.: SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" ./gallery_bench
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -56,6 +57,17 @@ void BM_PlayFrame(benchmark::State& state) {
         EndTime = int64_t(NowMillis) + 60000;
         ScrollX = PanAt(frame++);
         PlayScreen();
+        Flip(0);
+    }
+    Report(state);
+}
+
+// Nothing drawn: the window cleared and shown. What the driver takes for any frame at all, which
+// no drawing code can save.
+void BM_BlankFrame(benchmark::State& state) {
+    StartOnce();
+    for (auto _ : state) {
+        Cls();
         Flip(0);
     }
     Report(state);
@@ -172,6 +184,7 @@ void BM_BackdropPaired(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_BlankFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_BackdropSdl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_BackdropPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3)->Repetitions(3)->ReportAggregatesOnly();
