@@ -36,6 +36,16 @@ bool loadPng(const std::string& path, Picture& out) {
     return ok;
 }
 
+// sRGB relative luminance of a colour, 0 for black to 1 for white.
+double luminance(const uint8_t* rgb) {
+    double l[3];
+    for (int c = 0; c < 3; ++c) {
+        double v = rgb[c] / 255.0;
+        l[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
 enum Flags : unsigned {
     kTownArt = 1,      // no opaque pixel may be the mask colour
     kBinaryAlpha = 2,  // drawn masked on the map
@@ -145,6 +155,52 @@ TEST(GalleryTerrain, MiddleAndNearLayersHaveBinaryAlphaAndAreNotEmpty) {
     }
 }
 
+// Zumbrell's recipe bar lays a grey wash (96, 96, 96 at alpha 0.66) over the landscape at the bottom
+// left and writes on it in darker grey (64, 64, 64); the sound switch's label below it on the right is
+// white. Wherever the view is panned (265 px either way), the ground under the recipe's text must be
+// light enough for the grey text to read (3:1, for text this large), and the ground under the label
+// dark enough for white (4.5:1), under all but a few pixels. Layer cells are drawn centred, so window
+// column x shows column x + 256 - pan of a layer.
+TEST(GalleryTerrain, GroundUnderTheRecipeAndTheSoundLabel) {
+    Picture pic;
+    ASSERT_TRUE(loadPng(kGallery + "/Data/gfx/Terrain.png", pic));
+    auto ground = [&](int x, int y, uint8_t out[3]) {
+        const uint8_t* near = pic.px(x, 1024 + y);
+        const uint8_t* seen = near[3] >= 128 ? near : pic.px(x, 512 + y);  // the middle layer is solid there
+        for (int c = 0; c < 3; ++c) out[c] = seen[c];
+    };
+    struct Region {
+        const char* what;
+        int x0, x1, y0, y1;  // layer columns and window rows
+        bool whiteText;
+    };
+    // The recipe's texts run from x 32 to about 410 and over rows 472-492 (the last 30 layer columns,
+    // under the tail of the longest ingredient only when panned farthest, are left to the label);
+    // "An" and "Aus" are centred on (960, 496), at most 46 px wide.
+    const Region regions[] = {{"recipe text", 32 + 256 - 265, 900, 472, 492, false},
+                              {"sound label", 937 + 256 - 265, 983 + 256 + 265, 484, 508, true}};
+    for (const Region& r : regions) {
+        int bad = 0, all = 0;
+        for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x) {
+                uint8_t c[3];
+                ground(x, y, c);
+                double contrast;
+                if (r.whiteText) {
+                    contrast = 1.05 / (luminance(c) + 0.05);
+                } else {
+                    uint8_t washed[3];
+                    for (int k = 0; k < 3; ++k) washed[k] = uint8_t(std::lround(96 * 0.66 + c[k] * 0.34));
+                    const uint8_t text[3] = {64, 64, 64};
+                    contrast = (luminance(washed) + 0.05) / (luminance(text) + 0.05);
+                }
+                bad += contrast < (r.whiteText ? 4.5 : 3.0);
+                ++all;
+            }
+        EXPECT_LE(bad, all / 20) << r.what << ": " << bad << " of " << all << " pixels too little contrast";
+    }
+}
+
 // Row spans of the diamond that the map's mouse picking selects, one tile per cell.
 TEST(TownTerrain, GrassCellFillsExactlyThePickingDiamond) {
     const int spans[16][2] = {{16, 16}, {14, 18}, {12, 20}, {10, 22}, {8, 24}, {6, 26}, {4, 28}, {2, 30},
@@ -248,16 +304,6 @@ TEST_P(GeneratedSound, DecodesAsMono44100WithItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(Art, GeneratedSound, testing::ValuesIn(kSounds),
                          [](const testing::TestParamInfo<SoundCase>& i) { return i.param.name; });
-
-// sRGB relative luminance of a colour, 0 for black to 1 for white.
-double luminance(const uint8_t* rgb) {
-    double l[3];
-    for (int c = 0; c < 3; ++c) {
-        double v = rgb[c] / 255.0;
-        l[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    }
-    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
-}
 
 // Tembrook's game font at 16 px, with the game's text layout: baseline at the ascender rounded up,
 // advances rounded. Marks the ink of `text` drawn with its top-left corner at (x, y).
