@@ -18,7 +18,7 @@ Image tembrookFruits();                      // 16 cells of 32 x 32
 Image tembrookPeople();                      // 64 cells of 16 x 16
 Image tembrookBuildButtons(const Image& terrain, const Image& objects);  // 16 cells of 32 x 32
 Image tembrookSidePanel();                   // 112 x 600
-Image tembrookTopBar();                      // 800 x 24
+Image tembrookTopBar();                      // 800 x 25
 Image tembrookPopup();                       // 320 x 80
 Image tembrookSmallButtons();                // 8 cells of 16 x 16
 Image tembrookMenuButton();                  // 200 x 40

@@ -45,16 +45,18 @@ void inset(Image& img, int x, int y, int w, int h) {
 }
 
 // ---- goods icons ----
-// The panel writes the stock count in black over each icon's top-left corner, so every picture keeps
-// to an L along the bottom and up the right side and leaves that corner to the parchment.
+// The panel writes the stock count in black over each icon's top-left corner, and counts reach three
+// digits, so every picture lies low along the bottom (from y 18.3 down, rim included from 17) and
+// only slim upright things (a straw, a candle) climb the right edge (from x 28.3). The rest of the
+// cell is left to the parchment.
 
 Image berries() {
     Fine f(32, 32);
-    // A sprig of the bush up the right, loose blueberries below.
-    f.line(21, 21, 28, 3, 1.1, rgb(90, 110, 40));
-    leaf(f, 24.5, 12, 31, 14.5, 5, rgb(70, 140, 50));
-    leaf(f, 26.6, 7.5, 20.5, 3.5, 5, rgb(60, 128, 46));
-    const double at[][3] = {{7, 26, 4.2}, {15, 24, 4.6}, {23.5, 25, 4.4}, {11, 29, 3.4}, {19, 29.5, 3.2}, {27.5, 29, 3.2}, {22, 19.5, 3.2}};
+    // A heap of blueberries, a sprig of two leaves lying beside it.
+    leaf(f, 21.5, 24, 30.6, 20.5, 4.2, rgb(70, 140, 50));
+    leaf(f, 22.5, 25.5, 30.4, 28.2, 4, rgb(60, 128, 46));
+    f.line(19, 25.5, 23, 24.6, 1, rgb(90, 110, 40));
+    const double at[][3] = {{6.5, 22.6, 3.6}, {13.5, 22.4, 3.7}, {4, 27.2, 3.5}, {10.5, 27.3, 3.6}, {17, 27, 3.6}, {20.4, 22.8, 3.3}, {23.6, 28, 2.8}};
     for (auto& p : at) {
         f.circle(p[0], p[1], p[2], rgb(74, 60, 150));
         f.circle(p[0] - p[2] * 0.35, p[1] - p[2] * 0.35, p[2] * 0.45, rgb(130, 124, 200));
@@ -76,95 +78,95 @@ Image apples() {
         f.circle(x + r * 0.35, y, r * 0.8, c);
         f.ellipse(x, y + r * 0.25, r, r * 0.75, c);
         f.ellipse(x - r * 0.4, y - r * 0.3, r * 0.22, r * 0.32, rgb(255, 200, 180));
-        f.line(x, y - r * 0.55, x + 1, y - r * 0.55 - stem, 1.4, rgb(100, 70, 40));
+        f.line(x, y - r * 0.55, x + 0.6, y - r * 0.55 - stem, 1.3, rgb(100, 70, 40));
     };
-    // One apple behind on the right with its leaf, one in front at the bottom left.
-    apple(25, 21.4, 6.4, 4.5, rgb(214, 56, 40));
-    leaf(f, 26.2, 14.2, 31, 10, 4, rgb(70, 140, 50));
-    apple(11.5, 25.2, 6.8, 2, rgb(196, 40, 34));
+    // Two apples side by side, a leaf on the right one's stalk.
+    apple(22.6, 24.9, 6.6, 1.2, rgb(214, 56, 40));
+    leaf(f, 23.6, 20.5, 30.6, 21.5, 3.4, rgb(70, 140, 50));
+    apple(9, 25.1, 6.8, 1, rgb(196, 40, 34));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image cherries() {
     Fine f(32, 32);
-    // Two cherries hanging from a twig in the right corner.
+    // Two cherries whose stalks run up to the right, where a leaf stands up the edge.
     const Rgba stalk = rgb(96, 120, 40);
-    f.line(16, 21, 21, 18.8, 1.3, stalk);
-    f.line(21, 18.8, 28, 4, 1.3, stalk);
-    f.line(26.5, 21, 28, 4, 1.3, stalk);
-    leaf(f, 28, 4, 21, 7.5, 4.5, rgb(70, 140, 50));
-    f.circle(15.5, 25.8, 5.4, rgb(196, 20, 44));
-    f.circle(26, 25.8, 5.4, rgb(196, 20, 44));
-    f.circle(13.8, 23.9, 1.4, rgb(255, 190, 200));
-    f.circle(24.3, 23.9, 1.4, rgb(255, 190, 200));
+    f.line(9, 21.5, 17, 19.4, 1.2, stalk);
+    f.line(17, 19.4, 29.2, 19.2, 1.2, stalk);
+    f.line(20.5, 22, 29.2, 19.2, 1.2, stalk);
+    leaf(f, 29.4, 19.4, 29.6, 5, 2.4, rgb(70, 140, 50));
+    for (auto& p : {std::pair{8.4, 25.8}, {19.8, 26}}) {
+        f.circle(p.first, p.second, 4.8, rgb(196, 20, 44));
+        f.circle(p.first - 1.7, p.second - 1.8, 1.4, rgb(255, 190, 200));
+    }
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image melons() {
     Fine f(32, 32);
-    // A striped melon on the right, a slice lying before it on the left.
-    const double cx = 24.2, cy = 23.2, r = 7.2;
-    f.circle(cx, cy, r, rgb(96, 160, 70));
-    for (double s : {-0.8, -0.35, 0.1, 0.55}) {
+    // A striped melon lying on the right, a slice before it on the left.
+    const double cx = 22.6, cy = 24.6, rx = 8.1, ry = 6.1;
+    f.ellipse(cx, cy, rx, ry, rgb(96, 160, 70));
+    for (double s : {-0.75, -0.3, 0.15, 0.6}) {
         std::vector<std::pair<double, double>> stripe;
         for (int i = 0; i <= 12; ++i) {
             double t = -1 + i / 6.0, w = std::sqrt(std::max(0.0, 1 - t * t));
-            stripe.push_back({cx + r * (s * w + 0.1 * w), cy + r * t * 0.97});
+            stripe.push_back({cx + rx * (s * w + 0.1 * w), cy + ry * t * 0.88});
         }
         for (size_t i = 1; i < stripe.size(); ++i)
-            f.line(stripe[i - 1].first, stripe[i - 1].second, stripe[i].first, stripe[i].second, 1.4, rgb(40, 96, 34));
+            f.line(stripe[i - 1].first, stripe[i - 1].second, stripe[i].first, stripe[i].second, 1.3, rgb(40, 96, 34));
     }
-    f.ellipse(cx - 3.5, cy - 3.8, 1.8, 1.1, rgb(170, 220, 140));
+    f.ellipse(cx - 3.5, cy - 3, 1.8, 1, rgb(170, 220, 140));
     // The slice: a half disc, flat side up, rind below.
     std::vector<std::pair<double, double>> rind, white, flesh;
     for (int i = 0; i <= 16; ++i) {
         double a = 3.14159265 * i / 16;
-        rind.push_back({10 + std::cos(a) * 8.5, 22.5 + std::sin(a) * 8});
-        white.push_back({10 + std::cos(a) * 7.3, 22.5 + std::sin(a) * 6.8});
-        flesh.push_back({10 + std::cos(a) * 6.5, 22.5 + std::sin(a) * 6});
+        rind.push_back({9.5 + std::cos(a) * 8.3, 22 + std::sin(a) * 8.6});
+        white.push_back({9.5 + std::cos(a) * 7.1, 22 + std::sin(a) * 7.4});
+        flesh.push_back({9.5 + std::cos(a) * 6.3, 22 + std::sin(a) * 6.6});
     }
     f.polygon(rind, rgb(50, 120, 44));
     f.polygon(white, rgb(240, 232, 200));
     f.polygon(flesh, rgb(230, 60, 60));
-    for (const auto& p : {std::pair{7.0, 24.5}, {10.0, 25.5}, {13.0, 24.5}, {8.5, 27.0}, {11.5, 27.0}}) f.ellipse(p.first, p.second, 0.6, 0.9, kInk);
+    for (const auto& p : {std::pair{6.5, 24.0}, {9.5, 25.0}, {12.5, 24.0}, {8.0, 26.8}, {11.0, 26.8}}) f.ellipse(p.first, p.second, 0.6, 0.9, kInk);
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image bananas() {
     Fine f(32, 32);
-    // A hand of three bananas curving along the bottom, stem up in the right corner.
+    // A hand of three bananas lying along the bottom, bent up at both ends, the stem on the right.
     for (int k = 0; k < 3; ++k) {
-        double cx = 14, cy = 11 + k * 3.2;
-        std::vector<std::pair<double, double>> arc;
-        for (int i = 0; i <= 12; ++i) {
-            double a = 0.3 + i * 0.17;
-            arc.push_back({cx + std::cos(a) * 13, cy + std::sin(a) * 13});
+        const double lift = k * 2.2;
+        std::vector<std::pair<double, double>> crescent;
+        for (int i = 0; i <= 14; ++i) {
+            double u = i / 7.0 - 1;
+            crescent.push_back({14.5 + 12 * u, 28.6 - lift - 3 * (1 - u * u) + 0.6});
         }
-        for (int i = 12; i >= 0; --i) {
-            double a = 0.3 + i * 0.17;
-            arc.push_back({cx + std::cos(a) * 9, cy + 1.5 + std::sin(a) * 9});
+        for (int i = 14; i >= 0; --i) {
+            double u = i / 7.0 - 1;
+            crescent.push_back({14.5 + 12 * u, 28.6 - lift - 3 * (1 - u * u) - 2.4 * std::sqrt(1 - u * u) - 0.3});
         }
-        f.polygon(arc, k == 1 ? rgb(236, 200, 50) : rgb(220, 180, 40));
+        f.polygon(crescent, k == 1 ? rgb(236, 200, 50) : rgb(220, 180, 40));
     }
-    f.line(26, 16, 29.5, 8, 2.4, rgb(110, 90, 40));
+    f.line(25.5, 24.5, 30.2, 22.6, 2.2, rgb(110, 90, 40));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image juice() {
     Fine f(32, 32);
-    // A glass of orange juice on the right, with a straw; half an orange before it.
-    f.polygon({{19.6, 9}, {31, 9}, {29.6, 30}, {21, 30}}, rgb(210, 228, 236));
-    f.polygon({{20.4, 14}, {30.2, 14}, {28.9, 29}, {21.7, 29}}, rgb(244, 150, 30));
-    f.line(26, 26, 29, 3, 1.6, rgb(220, 60, 60));
-    f.circle(10, 25.5, 6.5, rgb(240, 150, 30));
-    f.circle(10, 25.5, 5.2, rgb(252, 200, 90));
+    // A glass of orange juice on the right with its straw standing up the edge; half an orange before it.
+    f.polygon({{18.4, 18.6}, {30.6, 18.6}, {29.4, 30.6}, {19.6, 30.6}}, rgb(210, 228, 236));
+    f.polygon({{19.2, 21.5}, {29.8, 21.5}, {28.8, 29.6}, {20.4, 29.6}}, rgb(244, 150, 30));
+    f.line(29.5, 27, 29.5, 4, 1.6, rgb(220, 60, 60));
+    f.circle(8.6, 25, 5.8, rgb(240, 150, 30));
+    f.circle(8.6, 25, 4.6, rgb(252, 200, 90));
     for (int k = 0; k < 6; ++k) {
         double a = k * 3.14159265 / 3;
-        f.line(10, 25.5, 10 + std::cos(a) * 4.6, 25.5 + std::sin(a) * 4.6, 0.5, rgb(250, 230, 170));
+        f.line(8.6, 25, 8.6 + std::cos(a) * 4, 25 + std::sin(a) * 4, 0.5, rgb(250, 230, 170));
     }
     f.rim(1.2, kInk);
     return f.reduced();
@@ -172,62 +174,63 @@ Image juice() {
 
 Image cake() {
     Fine f(32, 32);
-    // A round cake with a layer of cream; a cherry and a candle stand up on its right.
-    f.line(24, 9, 24, 18, 1.8, rgb(120, 170, 230));
-    f.ellipse(24, 7.5, 1.1, 1.8, rgb(255, 200, 60));
-    f.ellipse(16, 28, 13, 3.5, rgb(150, 96, 60));
-    f.polygon({{3, 21.5}, {29, 21.5}, {29, 28}, {3, 28}}, rgb(150, 96, 60));
-    f.polygon({{3, 24.5}, {29, 24.5}, {29, 26}, {3, 26}}, rgb(240, 200, 210));
-    f.ellipse(16, 21.5, 13, 3.2, rgb(244, 200, 214));
-    for (int k = 0; k < 6; ++k) f.circle(5 + k * 4.4, 23 + (k % 2) * 0.6, 1.5, rgb(244, 200, 214));
-    f.circle(20, 20.6, 2.5, rgb(210, 30, 40));
-    f.circle(19.2, 19.8, 0.8, rgb(255, 200, 200));
+    // A round cake with a layer of cream and a cherry; a candle stands up on its right.
+    f.ellipse(16.5, 28.2, 14, 2.4, rgb(150, 96, 60));
+    f.polygon({{2.5, 22.4}, {30.5, 22.4}, {30.5, 28.2}, {2.5, 28.2}}, rgb(150, 96, 60));
+    f.polygon({{2.5, 25}, {30.5, 25}, {30.5, 26.4}, {2.5, 26.4}}, rgb(240, 200, 210));
+    f.ellipse(16.5, 22.4, 14, 2.6, rgb(244, 200, 214));
+    for (int k = 0; k < 6; ++k) f.circle(5 + k * 4.6, 23.6 + (k % 2) * 0.5, 1.4, rgb(244, 200, 214));
+    f.circle(17, 21.6, 2.4, rgb(210, 30, 40));
+    f.circle(16.3, 20.9, 0.8, rgb(255, 200, 200));
+    f.line(29.4, 11, 29.4, 21.5, 1.7, rgb(120, 170, 230));
+    f.ellipse(29.4, 8.6, 1, 1.8, rgb(255, 200, 60));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image cropSheaf() {
     Fine f(32, 32);
-    // A sheaf standing on the right: stalks tied in the middle, ears on top; grain heaped before it.
-    const Rgba straw = rgb(204, 172, 72), ear = rgb(222, 184, 74), awn = rgb(170, 136, 56);
-    const double tieX = 25.5, tieY = 21;
-    for (int k = 0; k < 4; ++k) {
-        double bx = 18 + k * 4.2, tx = 21.6 + k * 2.6, ty = 13.5 + (k == 0 || k == 3 ? 0.8 : 0);
-        f.line(bx, 30.5, tieX + (k - 1.5) * 0.7, tieY, 1.2, straw);
-        f.line(tieX + (k - 1.5) * 0.7, tieY, tx, ty, 1.2, straw);
-        // The ear: grains in pairs up a short axis, the outer ones leaning out a little.
-        double dx = k == 3 ? 0.25 : 0;
+    // A sheaf lying on its side: stalks tied near their ends on the left, the ears fanned out to the
+    // right with their bristles.
+    const Rgba straw = rgb(204, 172, 72), ear = rgb(226, 186, 70), awn = rgb(150, 116, 46);
+    const double tieX = 8, tieY = 25.5;
+    for (int k = 0; k < 3; ++k) {
+        const double ey = 20.3 + k * 4.5;  // the ear's axis
+        f.line(1.8, tieY + (k - 1) * 2.4, tieX, tieY + (k - 1) * 0.8, 1.2, straw);
+        f.line(tieX, tieY + (k - 1) * 0.8, 15.5, ey, 1.2, straw);
         for (int j = 0; j < 4; ++j) {
-            double gx = tx + dx * j * 2.1, gy = ty - j * 2.1;
-            f.ellipse(gx - 0.8, gy - 0.6, 1.0, 1.5, ear);
-            f.ellipse(gx + 0.8, gy - 0.6, 1.0, 1.5, ear);
+            const double gx = 16.6 + j * 2.6;
+            f.line(gx + 0.6, ey - 0.9, gx + 3.4, ey - 1.6, 0.4, awn);
+            f.line(gx + 0.6, ey + 0.9, gx + 3.4, ey + 1.6, 0.4, awn);
         }
-        f.line(tx + dx * 8, ty - 8.2, tx + dx * 10.5, ty - 10.8, 0.5, awn);
+        for (int j = 0; j < 4; ++j) {
+            const double gx = 16.6 + j * 2.6;
+            f.ellipse(gx, ey - 0.75, 1.4, 0.8, ear);
+            f.ellipse(gx, ey + 0.75, 1.4, 0.8, ear);
+            f.ellipse(gx - 0.4, ey - 0.95, 0.6, 0.35, rgb(250, 222, 130));
+        }
+        f.line(26.8, ey, 30.6, ey + (k - 1) * 0.8, 0.4, awn);
     }
-    f.line(tieX - 3.2, tieY, tieX + 3.2, tieY, 2.2, rgb(150, 90, 40));
-    f.polygon({{2, 30.5}, {6.5, 24.5}, {9.5, 23.5}, {14, 30.5}}, ear);
-    f.ellipse(8, 30.5, 6, 1.2, ear);
-    for (const auto& g : {std::pair{6.0, 28.0}, {9.0, 26.2}, {11.0, 29.0}, {7.5, 29.8}})
-        f.ellipse(g.first, g.second, 0.7, 0.5, awn);
+    f.line(tieX, tieY - 2.6, tieX, tieY + 2.6, 2, rgb(150, 90, 40));
     f.rim(1.2, kInk);
     return f.reduced();
 }
 
 Image flour() {
     Fine f(32, 32);
-    // A tied sack with a wheat ear on it, on the right; a heap of flour spilt before it.
+    // A plump tied sack with a wheat ear on it, on the right; a heap of flour spilt before it.
     const Rgba cloth = rgb(234, 228, 214);
-    f.polygon({{20, 14}, {29, 14}, {31, 30}, {14, 30}}, cloth);
-    f.ellipse(22.5, 30, 8.5, 1.6, cloth);
-    f.polygon({{21, 7}, {28, 7}, {27, 14}, {22, 14}}, rgb(224, 216, 200));
-    f.line(20.5, 13, 28.5, 13, 1.6, rgb(150, 100, 50));
-    f.line(23.5, 28, 23.5, 19, 1, rgb(200, 160, 60));
-    for (int k = 0; k < 3; ++k) {
-        f.ellipse(22, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
-        f.ellipse(25, 19.5 + k * 2.5, 1.2, 1.6, rgb(210, 170, 70));
+    f.polygon({{15.6, 22}, {29.4, 22}, {30.8, 30.2}, {14.2, 30.2}}, cloth);
+    f.ellipse(22.5, 30, 8.3, 1, cloth);
+    f.polygon({{18.6, 18.6}, {26.4, 18.6}, {25, 22}, {20, 22}}, rgb(224, 216, 200));
+    f.line(17.8, 21.8, 27.2, 21.8, 1.5, rgb(150, 100, 50));
+    f.line(22.5, 29, 22.5, 24, 0.9, rgb(200, 160, 60));
+    for (int k = 0; k < 2; ++k) {
+        f.ellipse(21.2, 24.6 + k * 2.2, 1.1, 1.3, rgb(210, 170, 70));
+        f.ellipse(23.8, 24.6 + k * 2.2, 1.1, 1.3, rgb(210, 170, 70));
     }
-    f.polygon({{2, 30}, {7, 23}, {9, 22.5}, {14, 30}}, rgb(246, 244, 236));
-    f.ellipse(8, 30, 6, 1.4, rgb(246, 244, 236));
+    f.polygon({{1.6, 30.2}, {6.5, 23.5}, {8.5, 23}, {13.4, 30.2}}, rgb(246, 244, 236));
+    f.ellipse(7.5, 30, 5.9, 1, rgb(246, 244, 236));
     f.rim(1.2, kInk);
     return f.reduced();
 }
@@ -297,25 +300,24 @@ Image tembrookSidePanel() {
     // from x = 4, so the frames start at 2 to keep a pixel of paper around icons and buttons.
     fillRect(img, 0, 0, 1, 600, rgb(110, 80, 52));
     fillRect(img, 1, 0, 1, 600, rgb(150, 116, 80));
-    inset(img, 2, 2, 108, 75);     // template name, icon, price, production line
-    inset(img, 2, 78, 108, 253);   // build buttons
-    inset(img, 2, 364, 108, 94);   // marked building: name, picture, residents, happiness
-    inset(img, 2, 468, 108, 130);  // hovered good and stock
-    // Title bands under the names, so each zone reads as a labelled card.
-    for (int y : {2, 364, 468}) {
-        fillRect(img, 3, y + 1, 106, 19, rgb(255, 250, 236, 70));
-        fillRect(img, 6, y + 20, 100, 1, rgb(180, 160, 124));
-    }
+    // Text hangs its descenders down to 17 rows below where it is drawn, so no frame or rule runs
+    // there: the chosen building's lines (from y 4 to 60) share one frame with the build buttons below
+    // them, and each title band is a lighter tint under its name with no rule beneath.
+    inset(img, 2, 2, 108, 329);    // chosen building: name, icon, price, capacity or production; build buttons
+    inset(img, 2, 366, 108, 92);   // marked building: name, picture, residents, happiness
+    inset(img, 2, 470, 108, 128);  // hovered good and stock
+    for (int y : {2, 366, 470}) fillRect(img, 3, y + 1, 106, 19, rgb(255, 250, 236, 70));
     // A faint groove behind the happiness bar.
     fillRect(img, 3, 443, 106, 12, rgb(0, 0, 0, 14));
     return img;
 }
 
 Image tembrookTopBar() {
-    Image img(800, 24);
-    parchment(img, 0, 0, 800, 24, kPaper, 702);
-    fillRect(img, 0, 22, 800, 1, rgb(150, 116, 80));
-    fillRect(img, 0, 23, 800, 1, rgb(110, 80, 52));
+    // One row taller than the buttons' 24 so that the wooden edge stays clear of descenders.
+    Image img(800, 25);
+    parchment(img, 0, 0, 800, 25, kPaper, 702);
+    fillRect(img, 0, 23, 800, 1, rgb(150, 116, 80));
+    fillRect(img, 0, 24, 800, 1, rgb(110, 80, 52));
     // Separators between the FPS, gold and population readouts.
     for (int x : {192, 392, 644}) {
         fillRect(img, x, 3, 1, 17, rgb(170, 150, 116));

@@ -197,6 +197,41 @@ Image middleLayer() {
     return img;
 }
 
+// A pale gravel path along the bottom of the near layer, under the recipe bar however the view is
+// panned: the bar's grey text reads only on light ground below the bar's grey wash. Its right end
+// bends away into the grass before the sound switch's white label, which needs the dark ground.
+void gravelPath(Image& img, const std::vector<double>& top) {
+    const Rgba gravel = rgb(244, 238, 216), shadowed = rgb(196, 184, 152);
+    const double bendFrom = 860, bendTo = 960;
+    std::vector<double> edge(static_cast<size_t>(bendTo));
+    for (int x = 0; x < int(bendTo); ++x) {
+        double s = std::clamp((x - bendFrom) / (bendTo - bendFrom), 0.0, 1.0);
+        s = s * s * (3 - 2 * s);
+        // Just below the grass's rim, never higher than the recipe bar's text.
+        const double upper = edge[size_t(x)] = std::max(top[size_t(x)] + 2.5, 466 - 6 * s);
+        const double lower = kH - (kH - 468) * s;
+        for (int y = int(upper); y < kH && y < lower; ++y) {
+            // Below the bar's text the path darkens towards the window's edge.
+            Rgba c = mix(gravel, shadowed, std::clamp((y - 494) / 18.0, 0.0, 1.0));
+            c = shade(c, 0.97 + 0.05 * fractalNoise(x / 13.0, y / 4.0, 512, 3));
+            if (hash01(x, y, 513) < 0.03) c = shade(c, 0.93);
+            // Pixels that the edge crosses are mixed with the grass.
+            img.at(x, y) = mix(img.at(x, y), c, std::clamp(std::min(y + 1 - upper, lower - y), 0.0, 1.0));
+        }
+    }
+    // Pebbles below the text, and grass leaning over the path's upper edge.
+    Rng rng(514);
+    for (int k = 0; k < 70; ++k) {
+        const int x = 6 + rng.below(int(bendFrom) - 12);
+        const double y = 496 + rng.below(14);
+        if (y < kH - 2) fillEllipse(img, x, y, 1.6, 1.0, shade(gravel, 0.86));
+    }
+    for (int x = 3; x < int(bendTo) - 3; x += 3 + rng.below(4)) {
+        const double y = edge[size_t(x)] + 2, h = rng.range(2.5, 4.5), lean = rng.range(-0.6, 0.6) * h;
+        fillPolygon(img, {{x - 1.2, y - 2}, {x + 1.2, y - 2}, {x + lean, y - 2 + h}}, rgb(54, 100, 38));
+    }
+}
+
 Image nearLayer() {
     Image img(kW, kH);
     auto top = groundLine({{0, 466},
@@ -228,6 +263,7 @@ Image nearLayer() {
         Rgba c = k % 3 == 0 ? rgb(220, 200, 80) : k % 3 == 1 ? rgb(220, 220, 230) : rgb(200, 90, 120);
         fillCircle(img, x, std::min(y, kH - 3), 2, c);
     }
+    gravelPath(img, top);
     hardenAlpha(img);
     return img;
 }
