@@ -20,10 +20,10 @@ int previewBlinkOn = 0;
 
 namespace {
 
-// The side panel covers x 688 and beyond, the top bar with the save and speed buttons y below 24:
-// clicks there never act on the map.
+// The side panel covers x 688 and beyond, the top bar with the save and speed buttons y below 25
+// (its picture's height): clicks there never act on the map.
 constexpr int kMapRight = 688;
-constexpr int kTopBarBottom = 24;
+constexpr int kTopBarBottom = 25;
 // Every building the player places walks its workers at this speed.
 constexpr double kWorkerSpeed = 16.0;
 

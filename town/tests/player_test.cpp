@@ -309,7 +309,7 @@ TEST_F(PlayerTest, TheTopBarIsNoMapArea) {
     };
     const Case cases[] = {{"marking", -2, true}, {"razing", -1, true}, {"street", 0, false}, {"vendor", 2, false}};
     for (const Case& c : cases)
-        for (int py : {12, 24}) {
+        for (int py : {12, 24, 25}) {
             SCOPED_TRACE(std::string(c.mode) + " at y " + std::to_string(py));
             tile(4, 4)->eraseStructure();
             THouseRef house = c.house ? putHouse(4, 4) : nullptr;
@@ -324,7 +324,7 @@ TEST_F(PlayerTest, TheTopBarIsNoMapArea) {
             frame();
             const bool acted = player().markedHouse != nullptr || player().holdMouse == 1 ||
                                player().gold != 1000 || tile(4, 4)->structure != house;
-            EXPECT_EQ(acted, py == 24);
+            EXPECT_EQ(acted, py == 25);
             headless::ReleaseMouse(MOUSE_LEFT);
             frame();
             player().cancelDrag();
