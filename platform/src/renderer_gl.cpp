@@ -78,7 +78,7 @@ public:
 
     void Tiled(const TImageRef& image, int cell, double x, double y, const gfx::DrawState& s) override {
         ImageTextures* textures = pages_.Textures(image);
-        if (size_t(cell) >= textures->cells.size() || !std::isfinite(x) || !std::isfinite(y)) return;
+        if (size_t(cell) >= textures->cells.size()) return;
         planner_.Tiled(CellOf(*image, *textures, cell), x - image->handleX, y - image->handleY, s);
     }
 
