@@ -54,8 +54,10 @@ public:
         planner_.UseEquivalentStates(on);
     }
 
+    // A freed image's texture goes at once; the frame is drawn up to here only when a draw still
+    // waiting samples it.
     void Release(GLuint id) {
-        planner_.Flush();
+        if (planner_.Uses(id)) planner_.Flush();
         glDeleteTextures(1, &id);
         pages_.Forget(id);
     }

@@ -43,6 +43,10 @@ public:
     TestCell Put(gfx::TextureId id, int x, int y, std::vector<uint32_t> px, int w, int h) {
         Page& page = pages_[id];
         TestCell cell;
+        if (x + w + 2 > page.w || y + h + 2 > page.h) {
+            ADD_FAILURE() << "a cell of " << w << "x" << h << " at " << x << ", " << y << " leaves its page";
+            return cell;
+        }
         const gfx::CellPrep prep = gfx::PrepareForTexture(px.data(), w, h);
         gfx::TakeTexels(prep.texels, cell.place);
         cell.shape = prep.shape;
@@ -272,10 +276,10 @@ class FramePlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto rgb = [](int x, int y) { return uint32_t((x * 7 + y * 3) % 256) << 16 | uint32_t(y * 29 % 256) << 8 | uint32_t(x * 53 % 256); };
-        shared_ = pages_.Add(256, 128);
+        shared_ = pages_.Add(256, 256);
         std::vector<uint32_t> px(4 * 4, 0xFFFFFFFFu);
         pages_.Put(shared_, 0, 0, px, 4, 4);
-        white_ = {shared_, 3.0f / 256, 3.0f / 128};
+        white_ = {shared_, 3.0f / 256, 3.0f / 256};
         // Sharp-edged: opaque with clear holes and edges, high contrast.
         px.assign(12 * 10, 0);
         for (int y = 0; y < 10; ++y)

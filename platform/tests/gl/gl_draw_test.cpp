@@ -928,6 +928,28 @@ TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
 }
 
 // Last: the window is closed and opened again.
+// A freed image's texture is deleted at once. Draws waiting in the frame that sample it are drawn
+// first; the others wait on, so the frame keeps its batches.
+TEST_F(GLDraw, FreeingAnImageDrawsOnlyWhatUsesIt) {
+    TImageRef dot = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+    Flip(0);
+    DrawImageFrame(dot, 0, 0, 0);
+    TImageRef own = FromPixels(1100, 40, std::vector<uint32_t>(1100 * 40, 0xFF0000FFu));  // too wide to share a page
+    own.reset();
+    DrawImageFrame(dot, 10, 0, 0);
+    Flip(0);
+    EXPECT_EQ(LastFrameRenderStats().batches, 1) << "an unused texture's release drew the frame so far";
+
+    TImageRef used = FromPixels(1100, 40, std::vector<uint32_t>(1100 * 40, 0xFF0000FFu));
+    DrawImageFrame(used, 20, 20, 0);
+    used.reset();
+    DrawImageFrame(dot, 0, 0, 0);
+    std::vector<uint32_t> frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 100, 40), {0, 0, 255})) << "a draw of the freed image was lost";
+    EXPECT_TRUE(Near(At(frame, 1, 1), {0, 255, 0}));
+    Flip(0);
+}
+
 TEST_F(GLDraw, TexturesFollowTheWindowAcrossReopening) {
     DrawImageFrame(g_early, 3, 3, 0);
     DrawString("A", 10, 10);
