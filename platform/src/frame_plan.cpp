@@ -15,6 +15,24 @@ bool PixelAligned(const Quad& q, double w, double h) {
            std::abs(q.y1 - q.y0) == h;
 }
 
+// How far past the window a quad reaches before it is clipped. Corners as far out as this are
+// carried exactly enough by floats and by any rasteriser's fixed point; a quad that stays inside
+// the band, as every quad of a real frame does, goes to GL untouched.
+constexpr double kGuard = 8192;
+
+// Brings one axis of a quad, a (at texture coordinate ta) to b, into [lo, hi] in double precision.
+// False when nothing of it is left there.
+bool ClipAxis(double& a, double& b, float& ta, float& tb, double lo, double hi) {
+    const double a0 = a, b0 = b, ta0 = ta, tb0 = tb;
+    if (std::max(a0, b0) <= lo || std::min(a0, b0) >= hi) return false;
+    if (a0 >= lo && a0 <= hi && b0 >= lo && b0 <= hi) return true;
+    auto at = [&](double p) { return float(ta0 + (p - a0) / (b0 - a0) * (tb0 - ta0)); };
+    const double na = std::clamp(a0, lo, hi), nb = std::clamp(b0, lo, hi);
+    if (na != a0) a = na, ta = at(na);
+    if (nb != b0) b = nb, tb = at(nb);
+    return true;
+}
+
 uint32_t Colour(const DrawState& s) {
     // Masked, solid and multiply draw opaque texels; alpha weighs only modes 3 and 4.
     bool weighted = s.blend == BLEND_ALPHA || s.blend == BLEND_ADDITIVE;
@@ -80,6 +98,15 @@ unsigned FramePlanner::AllowedStates(int blend, uint32_t colour, AlphaKind kind,
     }
 }
 
+// The one place where quads meet the window: a quad is drawn, and hides what lies under it, only
+// as far as it lies within the guard band around the window; one with a corner that is no number
+// or no finite one draws nothing. False when nothing is left to draw.
+bool FramePlanner::Clip(Quad& q, CellPlace& uv) const {
+    if (!(std::isfinite(q.x0) && std::isfinite(q.y0) && std::isfinite(q.x1) && std::isfinite(q.y1))) return false;
+    return ClipAxis(q.x0, q.x1, uv.u0, uv.u1, -kGuard, width_ + kGuard) &&
+           ClipAxis(q.y0, q.y1, uv.v0, uv.v1, -kGuard, height_ + kGuard);
+}
+
 void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState& s) {
     const CellPlace& place = *cell.place;
     const int w = cell.w, h = cell.h;
@@ -87,8 +114,11 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     const unsigned filters = Filters(smooth, aligned, place.powerOfTwo);
     const uint32_t colour = Colour(s);
     if (s.blend == BLEND_SOLID) {  // the one mode that shows clear texels
-        Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), full);
-        Push(full, place, colour);
+        Quad drawn = full;
+        CellPlace uv = place;
+        if (!Clip(drawn, uv)) return;
+        Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), drawn);
+        Push(drawn, uv, colour);
         return;
     }
     if (place.trimX0 >= place.trimX1) return;
@@ -102,11 +132,15 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     part.u1 = place.u0 + float(x1) * place.du;
     part.v0 = place.v0 + float(y0) * place.dv;
     part.v1 = place.v0 + float(y1) * place.dv;
-    const Quad visible{full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky};
+    Quad visible{full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky};
+    const Quad whole = visible;
+    if (!Clip(visible, part)) return;
     Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible);
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
-    if (shape && s.sx == 1 && s.sy == 1 && std::isfinite(full.x0) && std::isfinite(full.y0))
+    // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
+    const bool clipped = visible.x0 != whole.x0 || visible.x1 != whole.x1 || visible.y0 != whole.y0 || visible.y1 != whole.y1;
+    if (shape && s.sx == 1 && s.sy == 1 && !clipped)
         target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1, place.u0,
                                    place.v0, place.du, place.dv, *cell.shape});
     if (shape)
@@ -116,13 +150,17 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
 }
 
 void FramePlanner::Tiled(const CellDraw& cell, double left, double top, const DrawState& s) {
+    if (!std::isfinite(left) || !std::isfinite(top)) return;
     const CellPlace& place = *cell.place;
     const double w = cell.w, h = cell.h;
     const bool aligned = PixelAligned({left, top, left + w, top + h}, w, h), smooth = cell.filtered && !aligned;
     const uint32_t colour = Colour(s);
     Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
           {0, 0, double(width_), double(height_)});
-    const double startX = left - std::ceil(left / w) * w, startY = top - std::ceil(top / h) * h;
+    // The copy that starts in (-w, 0], however far away the one at (left, top) lies: fmod is exact.
+    double startX = std::fmod(left, w), startY = std::fmod(top, h);
+    if (startX > 0) startX -= w;
+    if (startY > 0) startY -= h;
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     for (double ty = startY; ty < height_; ty += h)
         for (double tx = startX; tx < width_; tx += w) {
@@ -138,18 +176,20 @@ void FramePlanner::Tiled(const CellDraw& cell, double left, double top, const Dr
         }
 }
 
-void FramePlanner::Rect(TextureId page, float u, float v, const Quad& quad, const DrawState& s) {
-    const uint32_t colour = Colour(s);
-    Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad);
+void FramePlanner::Rect(TextureId page, float u, float v, Quad quad, const DrawState& s) {
     CellPlace white;
     white.u0 = white.u1 = u;
     white.v0 = white.v1 = v;
+    if (!Clip(quad, white)) return;
+    const uint32_t colour = Colour(s);
+    Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad);
     Push(quad, white, colour);
     const TexelRect all{0, 0, 1, 1};
     AddOpaque(&all, 1, quad, quad, 1, 1, s.blend, colour);
 }
 
-void FramePlanner::Glyph(const CellPlace& place, bool smooth, const Quad& quad, const DrawState& s) {
+void FramePlanner::Glyph(CellPlace place, bool smooth, Quad quad, const DrawState& s) {
+    if (!Clip(quad, place)) return;
     const uint32_t colour = Colour(s);
     Begin(place.texture, Filters(smooth, true, place.powerOfTwo), AllowedStates(s.blend, colour, kMixed, smooth), quad);
     Push(quad, place, colour);

@@ -96,9 +96,9 @@ public:
     // Unscaled copies over the whole window, one with its top-left corner at (left, top).
     void Tiled(const CellDraw& cell, double left, double top, const DrawState& s);
     // A rectangle drawn from a white texel of `page` at (u, v).
-    void Rect(TextureId page, float u, float v, const Quad& quad, const DrawState& s);
+    void Rect(TextureId page, float u, float v, Quad quad, const DrawState& s);
     // A glyph's texels `place.u0..v1` of a page.
-    void Glyph(const CellPlace& place, bool smooth, const Quad& quad, const DrawState& s);
+    void Glyph(CellPlace place, bool smooth, Quad quad, const DrawState& s);
 
     // Everything open and queued goes to the sink in order, less what later opaque quads hide.
     void Flush();
@@ -113,6 +113,7 @@ public:
     double area = 0;
 
 private:
+    bool Clip(Quad& q, CellPlace& uv) const;
     unsigned Filters(bool smooth, bool aligned, bool powerOfTwo) const;
     unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) const;
     void AddOpaque(const TexelRect* rects, size_t n, const Quad& cell, const Quad& drawn, double w, double h, int blend,

@@ -5,6 +5,14 @@
 
 namespace gfx {
 
+namespace {
+
+constexpr double kSubpixel = 256;
+double SnappedLow(double edge) { return std::floor(double(float(edge)) * kSubpixel) / kSubpixel; }
+double SnappedHigh(double edge) { return std::ceil(double(float(edge)) * kSubpixel) / kSubpixel; }
+
+}  // namespace
+
 // Walks the quads from the last drawn to the first, keeping the window pixels that quads after
 // the current one cover, and per window column the longest run of them. A quad all of whose
 // pixels are covered is left out; a piece loses its clear rows and what lies in those runs.
@@ -132,10 +140,11 @@ bool HiddenPixels::Cut(const Piece& piece) {
             seen = seen.y0 < seen.y1 ? Run{std::min(seen.y0, r.y0), std::max(seen.y1, r.y1)} : r;
         }
         Run a0{std::max(piece.ty0, seen.y0), std::min(piece.ty1, seen.y1)}, b0;
-        // Window columns whose pixel centres fall in texels [a, b), and the rows covered in
-        // all of them.
-        const int px0 = int(std::clamp(std::ceil(piece.x + a - 0.5), 0.0, double(width_)));
-        const int px1 = int(std::clamp(std::ceil(piece.x + b - 0.5), 0.0, double(width_)));
+        // Window columns whose pixel centres may fall in texels [a, b), and the rows covered in
+        // all of them. A part's edge goes to GL as a float that it snaps to 1/256 pixel, rounding
+        // either way: a centre within that step of an edge counts to both sides.
+        const int px0 = int(std::clamp(std::ceil(SnappedLow(piece.x + a) - 0.5), 0.0, double(width_)));
+        const int px1 = int(std::clamp(std::ceil(SnappedHigh(piece.x + b) - 0.5), 0.0, double(width_)));
         int y0 = px0 < px1 ? INT32_MIN : 0, y1 = px0 < px1 ? INT32_MAX : 0;
         for (int x = px0; x < px1 && y0 < y1; ++x) {
             y0 = std::max(y0, columns_[size_t(x)].y0);

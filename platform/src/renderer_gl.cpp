@@ -54,8 +54,10 @@ public:
         planner_.UseEquivalentStates(on);
     }
 
+    // A freed image's texture goes at once; the frame is drawn up to here only when a draw still
+    // waiting samples it.
     void Release(GLuint id) {
-        planner_.Flush();
+        if (planner_.Uses(id)) planner_.Flush();
         glDeleteTextures(1, &id);
         pages_.Forget(id);
     }
@@ -78,7 +80,7 @@ public:
 
     void Tiled(const TImageRef& image, int cell, double x, double y, const gfx::DrawState& s) override {
         ImageTextures* textures = pages_.Textures(image);
-        if (size_t(cell) >= textures->cells.size() || !std::isfinite(x) || !std::isfinite(y)) return;
+        if (size_t(cell) >= textures->cells.size()) return;
         planner_.Tiled(CellOf(*image, *textures, cell), x - image->handleX, y - image->handleY, s);
     }
 

@@ -43,6 +43,10 @@ public:
     TestCell Put(gfx::TextureId id, int x, int y, std::vector<uint32_t> px, int w, int h) {
         Page& page = pages_[id];
         TestCell cell;
+        if (x + w + 2 > page.w || y + h + 2 > page.h) {
+            ADD_FAILURE() << "a cell of " << w << "x" << h << " at " << x << ", " << y << " leaves its page";
+            return cell;
+        }
         const gfx::CellPrep prep = gfx::PrepareForTexture(px.data(), w, h);
         gfx::TakeTexels(prep.texels, cell.place);
         cell.shape = prep.shape;
@@ -272,10 +276,10 @@ class FramePlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto rgb = [](int x, int y) { return uint32_t((x * 7 + y * 3) % 256) << 16 | uint32_t(y * 29 % 256) << 8 | uint32_t(x * 53 % 256); };
-        shared_ = pages_.Add(256, 128);
+        shared_ = pages_.Add(256, 256);
         std::vector<uint32_t> px(4 * 4, 0xFFFFFFFFu);
         pages_.Put(shared_, 0, 0, px, 4, 4);
-        white_ = {shared_, 3.0f / 256, 3.0f / 128};
+        white_ = {shared_, 3.0f / 256, 3.0f / 256};
         // Sharp-edged: opaque with clear holes and edges, high contrast.
         px.assign(12 * 10, 0);
         for (int y = 0; y < 10; ++y)
@@ -311,6 +315,11 @@ protected:
             for (int x = 0; x < 140; ++x)
                 px[size_t(y) * 140 + x] = uint32_t(std::clamp((y - 40) * 6 + x % 23, 0, 255)) << 24 | rgb(x, y + 9);
         dunes_ = pages_.Put(shared_, 60, 0, px, 140, 130);
+        // Large and opaque all through.
+        px.resize(256 * 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) px[size_t(y) * 256 + x] = 0xFF000000u | rgb(x, y + 1);
+        wall_ = pages_.Put(pages_.Add(258, 258), 0, 0, px, 256, 256);
     }
 
     // The frame as planned and run, and as drawn whole; their difference is reported by the
@@ -380,7 +389,7 @@ protected:
     Pages pages_;
     gfx::TextureId shared_ = 0;
     White white_{};
-    TestCell sharp_, opaque_, soft_, hills_, sky_, dunes_;
+    TestCell sharp_, opaque_, soft_, hills_, sky_, dunes_, wall_;
     RenderStats lastStats_;
     double lastArea_ = 0;
 };
@@ -464,6 +473,54 @@ TEST_F(FramePlanTest, OpaqueDrawsHideOnlyThePixelsTheyOverwrite) {
             scene.insert(scene.end(), c.draws.begin(), c.draws.end());
             EXPECT_TRUE(SamePixels(scene)) << c.what << " at +" << f;
         }
+    }
+}
+
+// A draw that GL cannot draw as it stands, with a corner past the float range or a billion pixels
+// away, is drawn as far as it lies in the window, and one with no number for a corner not at all;
+// either way it hides no more than it draws.
+TEST_F(FramePlanTest, DrawsReachingFarPastTheWindowHideOnlyWhatTheyDraw) {
+    const double inf = INFINITY, nan = std::nan("");
+    struct Case {
+        const char* what;
+        Draw draw;
+    } cases[] = {
+        {"rectangle scaled past the float range", RectAt(50, 50, 10, 100, BLEND_MASKED, 255, 255, 255, 1e39)},
+        {"rectangle scaled to no end", RectAt(50, 50, 10, 100, BLEND_MASKED, 255, 255, 255, inf)},
+        {"rectangle scaled by no number", RectAt(50, 50, 10, 100, BLEND_MASKED, 255, 255, 255, nan)},
+        {"rectangle from a billion pixels away", RectAt(-1e9, 55, 2e9, 20, BLEND_SOLID, 0, 200, 0)},
+        {"picture scaled past the float range", CellAt(opaque_, 50, 50, 1e39, 1, BLEND_MASKED)},
+        {"picture from a billion pixels away", CellAt(opaque_, -1e9, 58, 3e8, 1, BLEND_ALPHA)},
+        {"mirrored picture to a billion pixels away", CellAt(sharp_, 70, 40, -1e8, 9, BLEND_ALPHA)},
+        {"large picture far up", CellAt(wall_, 20, -3e9, 1, 1.2e7, BLEND_MASKED)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Draw> scene = {RectAt(60, 60, 100, 30, BLEND_MASKED, 255, 0, 0), c.draw};
+        EXPECT_TRUE(SamePixels(scene)) << c.what;
+    }
+}
+
+// A large picture is cut into strips of columns where later opaque draws hide its rows; a column
+// whose centre lies within GL's 1/256-pixel snapping of a strip's edge is drawn by the strip GL
+// gives it, and must not be left empty.
+TEST_F(FramePlanTest, StripsOfACutPictureLeaveNoColumnBetweenThem) {
+    for (double x : {0.5002, 0.501, 0.5018, 0.499, 0.25, 3.998}) {
+        const std::vector<Draw> scene = {CellAt(wall_, x, 0, 1, 1, BLEND_MASKED),
+                                         RectAt(65, 50, 100, 50, BLEND_MASKED, 200, 0, 0),
+                                         RectAt(0, 110, 63.6, 30, BLEND_MASKED, 0, 0, 200)};
+        EXPECT_TRUE(SamePixels(scene)) << "picture at " << x;
+    }
+}
+
+// Tiling starts from the copy nearest the window however far the one at the handle lies; a place
+// that is no finite number tiles nothing.
+TEST_F(FramePlanTest, TilingFromFarAwayCoversTheWindowOnce) {
+    const double inf = INFINITY, nan = std::nan("");
+    const double places[][2] = {{3, -1e39}, {1e300, 5}, {-7.25e17, 1e17}, {nan, 0}, {0, inf}, {-inf, 2}};
+    for (const auto& at : places) {
+        const std::vector<Draw> scene = {RectAt(60, 60, 100, 30, BLEND_MASKED, 255, 0, 0), TiledAt(sky_, at[0], at[1], BLEND_ALPHA),
+                                         TiledAt(sharp_, at[1], at[0], BLEND_MASKED)};
+        EXPECT_TRUE(SamePixels(scene)) << at[0] << ", " << at[1];
     }
 }
 }  // namespace
