@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "actions.h"
 #include "factions.h"
@@ -417,14 +418,44 @@ bool readGame(TGameManager& gm, TStream& s) {
     return true;
 }
 
+// Whether the file loads as a game; the game manager keeps its own game either way.
+bool loadsBack(TGameManager& gm, const std::string& path) {
+    TStreamRef s = OpenFileForReading(path);
+    if (!s) return false;
+    GameParts running;
+    swapParts(gm, running);
+    damaged = false;
+    const bool ok = readGame(gm, *s);
+    s->Close();
+    damaged = false;
+    GameParts read;
+    swapParts(gm, read);
+    releaseParts(read);
+    swapParts(gm, running);
+    return ok;
+}
+
 }  // namespace
 
 int TGameManager::saveGameToFile(const std::string& path) {
     if (!tilemap || !player || !objectList) return 0;
-    TStreamRef s = OpenFileForWriting(path);
+    // A game that holds what no save can hold (a walker run off to infinity) would replace the
+    // last good file with one that never loads: the save is read back before it goes in place.
+    const std::string check = path + ".check";
+    TStreamRef s = OpenFileForWriting(check);
     if (!s) return 0;
     writeGame(*this, *s);
-    // A write that fails leaves the previous file as it was.
+    // A write that fails leaves the previous file as it was, and says so.
+    if (!s->Close()) return 0;
+    const bool loads = loadsBack(*this, check);
+    std::remove(check.c_str());
+    if (!loads) {
+        std::fprintf(stderr, "cannot save \"%s\": the game holds values that no save file can\n", path.c_str());
+        return 0;
+    }
+    s = OpenFileForWriting(path);
+    if (!s) return 0;
+    writeGame(*this, *s);
     s->Close();
     return 0;
 }

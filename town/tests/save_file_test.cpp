@@ -722,6 +722,39 @@ TEST_F(SaveFileTest, MapsLargerThanAGameMakesAreRefused) {
     expectUnchanged(menu, "61 x 60 tiles");
 }
 
+// A game that has come to hold what no save can hold keeps the last good file: the save is
+// refused in one line, and the next save of a sound game goes through.
+TEST_F(SaveFileTest, AGameNoSaveCanHoldKeepsTheLastFile) {
+    buildSmallGame(4, 4);
+    own(0, 0, 3, 3, 2);
+    auto p = picker(1, 1);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string last = bytesOf("quicksave.sav");
+    ASSERT_FALSE(last.empty());
+
+    const double x = p->workers[0]->pos->x;
+    for (double poison : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9}) {
+        p->workers[0]->pos->x = poison;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gm().saveGameToFile("quicksave.sav"), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("cannot save \"quicksave.sav\""), std::string::npos) << said;
+        EXPECT_EQ(bytesOf("quicksave.sav"), last) << poison;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("quicksave.sav", 0) == 0) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"quicksave.sav"});
+
+    p->workers[0]->pos->x = x;
+    p->goods[TGoods::GOODS_APPLES] = 3;
+    gm().saveGameToFile("quicksave.sav");
+    EXPECT_NE(bytesOf("quicksave.sav"), last);
+    gm().endGame();
+    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+}
+
 TEST_F(SaveFileTest, EverySaveAGameWroteLoads) {
     makeManager();
     const std::vector<std::filesystem::path> saves = recordedSaves();
