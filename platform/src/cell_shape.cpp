@@ -68,10 +68,24 @@ TexelRect OpaqueCore(const uint32_t* px, int w, int h) {
     return best;
 }
 
+std::shared_ptr<const TexelMask> MakeTexelMask(const uint32_t* px, int w, int h) {
+    if (w > TexelMask::kLargestSide || h > TexelMask::kLargestSide) return nullptr;
+    auto mask = std::make_shared<TexelMask>();
+    mask->w = w;
+    mask->h = h;
+    mask->words = (w + 63) / 64;
+    mask->bits.assign(size_t(mask->words) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[size_t(y) * w + x] >> 24) mask->bits[size_t(y) * mask->words + size_t(x >> 6)] |= 1ull << (x & 63);
+    return mask;
+}
+
 CellPrep PrepareForTexture(uint32_t* px, int w, int h) {
     CellPrep out;
     out.texels = PrepareCellTexels(px, w, h);
     out.shape = MakeCellShape(px, w, h);
+    out.mask = MakeTexelMask(px, w, h);
     if (!out.shape) out.core = !out.texels.partial && !out.texels.clear ? TexelRect{0, 0, w, h} : OpaqueCore(px, w, h);
     return out;
 }

@@ -37,11 +37,22 @@ std::shared_ptr<const CellShape> MakeCellShape(const uint32_t* px, int w, int h)
 // The largest rectangle of a small cell whose samples read only opaque texels, however filtered.
 TexelRect OpaqueCore(const uint32_t* px, int w, int h);
 
+// Which texels of a small cell have any alpha, a bit each: drawn texel on pixel, the only pixels
+// the cell can change in any mode but solid.
+struct TexelMask {
+    static constexpr int kLargestSide = 256;
+    int w = 0, h = 0, words = 0;  // words: 64-bit words a row
+    std::vector<uint64_t> bits;
+    bool At(int x, int y) const { return (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63)) & 1; }
+};
+std::shared_ptr<const TexelMask> MakeTexelMask(const uint32_t* px, int w, int h);  // none past kLargestSide
+
 // All that a cell's pixels alone decide before its upload; the pixels change as PrepareCellTexels says.
 struct CellPrep {
     CellTexels texels;
     std::shared_ptr<const CellShape> shape;  // large cells
     TexelRect core;                          // small cells
+    std::shared_ptr<const TexelMask> mask;   // small cells
 };
 CellPrep PrepareForTexture(uint32_t* px, int w, int h);
 

@@ -50,10 +50,11 @@ void TakeTexels(const CellTexels& t, CellPlace& place) {
     place.kind = t.partial ? kMixed : t.clear ? kBinary : kOpaque;
 }
 
-void Batch::Add(const Area& a) {
+void Batch::Add(const Area& a, const Footprint& f) {
     // A pixel's centre on an edge may go to either side: areas grow by a pixel to be safe.
     const Area grown{a.x0 - 1, a.y0 - 1, a.x1 + 1, a.y1 + 1};
     areas.push_back(grown);
+    footprints.push_back(f);
     if (bounds.x0 > bounds.x1) {
         bounds = grown;
     } else {
@@ -62,10 +63,27 @@ void Batch::Add(const Area& a) {
     }
 }
 
-bool Batch::MayTouch(const Area& a) const {
+namespace {
+
+// Two cells drawn texel on pixel share a pixel where both have a texel with alpha.
+bool Overlap(const Footprint& a, const Footprint& b) {
+    const TexelMask &ma = *a.mask, &mb = *b.mask;
+    const int x0 = std::max(a.x, b.x), x1 = std::min(a.x + ma.w, b.x + mb.w);
+    const int y0 = std::max(a.y, b.y), y1 = std::min(a.y + ma.h, b.y + mb.h);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (ma.At(x - a.x, y - a.y) && mb.At(x - b.x, y - b.y)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Batch::MayTouch(const Area& a, const Footprint& f) const {
     if (!bounds.Meets(a)) return false;
-    for (const Area& b : areas)
-        if (b.Meets(a)) return true;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (!areas[i].Meets(a)) continue;
+        if (!f.mask || !footprints[i].mask || Overlap(f, footprints[i])) return true;
+    }
     return false;
 }
 
@@ -135,11 +153,16 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     Quad visible{full.x0 + x0 * kx, full.y0 + y0 * ky, full.x0 + x1 * kx, full.y0 + y1 * ky};
     const Quad whole = visible;
     if (!Clip(visible, part)) return;
-    Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible);
+    const bool clipped = visible.x0 != whole.x0 || visible.x1 != whole.x1 || visible.y0 != whole.y0 || visible.y1 != whole.y1;
+    // Drawn texel on pixel, unmirrored, it changes only the pixels under texels with alpha.
+    Footprint footprint;
+    if (aligned && s.sx == 1 && s.sy == 1 && !clipped && cell.mask && *cell.mask && std::abs(full.x0) < 1e6 &&
+        std::abs(full.y0) < 1e6)
+        footprint = {*cell.mask, int(full.x0), int(full.y0)};
+    Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint);
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
-    const bool clipped = visible.x0 != whole.x0 || visible.x1 != whole.x1 || visible.y0 != whole.y0 || visible.y1 != whole.y1;
     if (shape && s.sx == 1 && s.sy == 1 && !clipped)
         target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1, place.u0,
                                    place.v0, place.du, place.dv, *cell.shape});
@@ -224,7 +247,7 @@ void FramePlanner::AddOpaque(const TexelRect* rects, size_t n, const Quad& cell,
 // the texture and filter match and some GL state suits every quad; else the earlier one, when
 // it also suits and may touch no pixel of the later one's quads, so that no pixel sees its draws
 // in another order; else the earlier batch is queued and a new one opened after the later.
-void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad) {
+void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
     const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
                     float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
     Batch& early = batches_[first_];
@@ -234,45 +257,46 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
     };
     if (!equivalent_) {  // the reference: one batch at a time, in the order of the draws
         if (suits(early)) {
-            Join(early, filters, states, area);
+            Join(early, filters, states, area, f);
         } else {
             Flush();
-            Open(early, texture, filters, states, area);
+            Open(early, texture, filters, states, area, f);
         }
     } else if (late.vertices.empty()) {
         // A quad that must be filtered opens a batch of its own rather than filter the open one.
         if (suits(early) && !((early.filters & kNearest) && !(filters & kNearest))) {
-            Join(early, filters, states, area);
+            Join(early, filters, states, area, f);
         } else if (early.vertices.empty()) {
-            Open(early, texture, filters, states, area);
+            Open(early, texture, filters, states, area, f);
         } else {
-            Open(late, texture, filters, states, area);
+            Open(late, texture, filters, states, area, f);
         }
-    } else if ((filters & kNearest) && (early.filters & kNearest) && suits(early) && !late.MayTouch(area)) {
-        Join(early, filters, states, area);  // stays sampled nearest
+    } else if ((filters & kNearest) && (early.filters & kNearest) && suits(early) && !late.MayTouch(area, f)) {
+        Join(early, filters, states, area, f);  // stays sampled nearest
     } else if (suits(late)) {
-        Join(late, filters, states, area);
-    } else if (suits(early) && !late.MayTouch(area)) {
-        Join(early, filters, states, area);
+        Join(late, filters, states, area, f);
+    } else if (suits(early) && !late.MayTouch(area, f)) {
+        Join(early, filters, states, area, f);
     } else {
         Enqueue(early);
         first_ = 1 - first_;
-        Open(batches_[1 - first_], texture, filters, states, area);
+        Open(batches_[1 - first_], texture, filters, states, area, f);
     }
 }
 
-void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area) {
+void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f) {
     batch.filters &= filters;
     batch.states &= states;
-    batch.Add(area);
+    batch.Add(area, f);
     target_ = &batch;
 }
 
-void FramePlanner::Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area) {
+void FramePlanner::Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area,
+                        const Footprint& f) {
     batch.texture = texture;
     batch.filters = filters;
     batch.states = states;
-    batch.Add(area);
+    batch.Add(area, f);
     target_ = &batch;
 }
 
@@ -286,7 +310,7 @@ void FramePlanner::Push(const Quad& q, const CellPlace& p, uint32_t colour) {
         const Area bounds = full.bounds;
         Enqueue(batches_[first_]);
         Enqueue(batches_[1 - first_]);
-        Open(batches_[first_], texture, filters, states, bounds);
+        Open(batches_[first_], texture, filters, states, bounds, {});
     }
     auto x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
     std::vector<Vertex>& v = target_->vertices;
@@ -315,6 +339,7 @@ void FramePlanner::Enqueue(Batch& batch) {
     batch.opaque.clear();
     batch.pieces.clear();
     batch.areas.clear();
+    batch.footprints.clear();
     batch.bounds = Area{};
 }
 

@@ -43,6 +43,7 @@ struct CellDraw {
     bool filtered = true;                    // smooth when it does not land texel on pixel
     const std::shared_ptr<const CellShape>* shape = nullptr;  // large cells (may hold none)
     const TexelRect* core = nullptr;                           // small cells
+    const std::shared_ptr<const TexelMask>* mask = nullptr;    // small cells (may hold none)
 };
 
 // GL blend states, cheapest first. A draw may go in any state that gives it the same pixels.
@@ -57,6 +58,13 @@ struct Area {
     bool Meets(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
+// The pixels a quad may change, where it lands texel on pixel: its cell's texels with alpha, the
+// cell's top-left texel at window pixel (x, y).
+struct Footprint {
+    std::shared_ptr<const TexelMask> mask;  // none: any pixel of its area
+    int x = 0, y = 0;
+};
+
 // An open batch: quads of one texture that some GL state and filter draws alike.
 struct Batch {
     TextureId texture = 0;
@@ -66,10 +74,11 @@ struct Batch {
     std::vector<OpaquePixels> opaque;  // window pixels its quads leave opaque whatever lay below
     std::vector<Piece> pieces;         // its quads that may be cut where later ones hide them
     std::vector<Area> areas;           // grown by a pixel, see Add
+    std::vector<Footprint> footprints;  // per area
     Area bounds;
-    void Add(const Area& a);
-    // Some quad of the batch may touch a pixel of `a`.
-    bool MayTouch(const Area& a) const;
+    void Add(const Area& a, const Footprint& f);
+    // Some quad of the batch may change a pixel that a quad of area `a` and footprint `f` changes.
+    bool MayTouch(const Area& a, const Footprint& f) const;
 };
 
 // Runs a planned batch: the GL executor, or a test's CPU rasteriser.
@@ -118,9 +127,9 @@ private:
     unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) const;
     void AddOpaque(const TexelRect* rects, size_t n, const Quad& cell, const Quad& drawn, double w, double h, int blend,
                    uint32_t colour);
-    void Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad);
-    void Join(Batch& batch, unsigned filters, unsigned states, const Area& area);
-    void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area);
+    void Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f = {});
+    void Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f);
+    void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area, const Footprint& f);
     void Push(const Quad& q, const CellPlace& p, uint32_t colour);
     void Enqueue(Batch& batch);
     void Submit();

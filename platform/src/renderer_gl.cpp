@@ -174,6 +174,7 @@ private:
         draw.filtered = textures.filtered;
         draw.shape = &textures.shapes[size_t(cell)];
         draw.core = &textures.cores[size_t(cell)];
+        draw.mask = &textures.masks[size_t(cell)];
         return draw;
     }
 

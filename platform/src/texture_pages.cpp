@@ -209,6 +209,7 @@ void TexturePages::Upload(TImage& image, ImageTextures& out) {
     out.cells.resize(size_t(image.cells));
     out.shapes.resize(size_t(image.cells));
     out.cores.resize(size_t(image.cells));
+    out.masks.resize(size_t(image.cells));
     // Worked out on another thread while the picture loaded, or here.
     const auto* ahead = static_cast<const PreparedCells*>(image.prepared.get());
     if (ahead && (ahead->width != w || ahead->height != h || ahead->cells.size() != size_t(image.cells)))
@@ -219,6 +220,7 @@ void TexturePages::Upload(TImage& image, ImageTextures& out) {
         TakeTexels(prep.texels, out.cells[size_t(cell)]);
         out.shapes[size_t(cell)] = prep.shape;
         out.cores[size_t(cell)] = prep.core;
+        out.masks[size_t(cell)] = prep.mask;
         Bind(page.id);
         UploadCell(px, w, h, x, y);
         CellPlace& at = out.cells[size_t(cell)];

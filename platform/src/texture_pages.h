@@ -47,6 +47,7 @@ struct ImageTextures {
     std::vector<CellPlace> cells;                          // empty when a cell is too large for a texture
     std::vector<std::shared_ptr<const CellShape>> shapes;  // per cell; none for small cells
     std::vector<TexelRect> cores;                          // per small cell (see OpaqueCore)
+    std::vector<std::shared_ptr<const TexelMask>> masks;   // per small cell
     bool filtered = true;
 };
 

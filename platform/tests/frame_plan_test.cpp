@@ -29,9 +29,10 @@ struct TestCell {
     CellPlace place;
     std::shared_ptr<const gfx::CellShape> shape;
     gfx::TexelRect core;
+    std::shared_ptr<const gfx::TexelMask> mask;
     int w = 0, h = 0;
     bool filtered = true;
-    gfx::CellDraw Draw() const { return {&place, w, h, filtered, &shape, &core}; }
+    gfx::CellDraw Draw() const { return {&place, w, h, filtered, &shape, &core, &mask}; }
 };
 
 class Pages {
@@ -51,6 +52,7 @@ public:
         gfx::TakeTexels(prep.texels, cell.place);
         cell.shape = prep.shape;
         cell.core = prep.core;
+        cell.mask = prep.mask;
         cell.w = w;
         cell.h = h;
         for (int ty = -1; ty <= h; ++ty)
@@ -315,6 +317,13 @@ protected:
             for (int x = 0; x < 140; ++x)
                 px[size_t(y) * 140 + x] = uint32_t(std::clamp((y - 40) * 6 + x % 23, 0, 255)) << 24 | rgb(x, y + 9);
         dunes_ = pages_.Put(shared_, 60, 0, px, 140, 130);
+        // A ground tile: a diamond that tiles the plane with its neighbours, which overlap its
+        // clear corners.
+        px.assign(16 * 8, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (std::abs(x - 7.5) / 8 + std::abs(y - 3.5) / 4 <= 1) px[size_t(y) * 16 + x] = 0xFF000000u | rgb(x * 9, y * 17);
+        diamond_ = pages_.Put(shared_, 204, 0, px, 16, 8);
         // Large and opaque all through.
         px.resize(256 * 256);
         for (int y = 0; y < 256; ++y)
@@ -332,6 +341,7 @@ protected:
         gfx::FramePlanner planner(W, H, runner);
         Plan(planner, scene, white_);
         lastStats_ = planner.stats;
+        lastBatches_ = runner.batches;
         lastArea_ = planner.area;
         DrawReference(whole, scene, white_);
         // A channel one step off is a bilinear weight on the edge of its 8-bit step, where the
@@ -389,9 +399,10 @@ protected:
     Pages pages_;
     gfx::TextureId shared_ = 0;
     White white_{};
-    TestCell sharp_, opaque_, soft_, hills_, sky_, dunes_, wall_;
+    TestCell sharp_, opaque_, soft_, hills_, sky_, dunes_, wall_, diamond_;
     RenderStats lastStats_;
     double lastArea_ = 0;
+    int lastBatches_ = 0;
 };
 
 // Random scenes: every picture kind at arbitrary fractional places and scales, mirrored, half out
@@ -522,5 +533,22 @@ TEST_F(FramePlanTest, TilingFromFarAwayCoversTheWindowOnce) {
                                          TiledAt(sharp_, at[1], at[0], BLEND_MASKED)};
         EXPECT_TRUE(SamePixels(scene)) << at[0] << ", " << at[1];
     }
+}
+
+// Ground tiles drawn texel on pixel, some lit by an additive copy of themselves, as a map marks an
+// area: a tile after a lit one shares none of its pixels, only its rectangle, and joins the
+// earlier batch instead of opening one after each light.
+TEST_F(FramePlanTest, TilesBesideLitTilesShareTheirBatch) {
+    std::vector<Draw> scene;
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 13; ++col) {
+            const int x = col * 16 + (row % 2) * 8 - 8, y = row * 4 - 4;
+            scene.push_back(CellAt(diamond_, x, y, 1, 1, BLEND_MASKED, (row * 5) % 256, 255, 200));
+            if ((row + col) % 3 == 0) scene.push_back(CellAt(diamond_, x, y, 1, 1, BLEND_ADDITIVE, 128, 128, 128));
+        }
+    scene.push_back(CellAt(sharp_, 50, 50, 1, 1, BLEND_MASKED));  // on lit tiles: after them
+    scene.push_back(CellAt(diamond_, 60, 52, 1, 1, BLEND_MASKED));
+    EXPECT_TRUE(SamePixels(scene));
+    EXPECT_LE(lastBatches_, 4);
 }
 }  // namespace
