@@ -30,6 +30,9 @@ void AudioInstallHeadless();  // sounds recorded, no device
 void PumpWindowEvents();
 void WarpMouse(int x, int y);
 void SetCursorVisible(bool visible);
+// The window's GL context current again, after another one was (a benchmark's peer renderer);
+// no-op without a window.
+void MakeWindowContextCurrent();
 void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
 void GraphicsShutdown();
 // Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.

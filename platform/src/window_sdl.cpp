@@ -263,4 +263,8 @@ void SetCursorVisible(bool visible) {
     if (g_window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void MakeWindowContextCurrent() {
+    if (g_window && g_context) SDL_GL_MakeCurrent(g_window, g_context);
+}
+
 }  // namespace platform_internal
