@@ -18,6 +18,8 @@ void InputMouseMove(int x, int y);
 void InputMouseDown(int button);
 void InputMouseUp(int button);
 void InputTerminate();
+// SIGHUP arrived since the program started (its main() catches it).
+bool HangupReceived();
 void InputReset();  // everything released, no hits, mouse at (0, 0)
 // The display connection is gone: exit handlers, then the end of the program with code 0.
 [[noreturn]] void ExitWithoutDisplay();

@@ -252,6 +252,7 @@ void PumpWindowEvents() {
     if (!g_window) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (HangupReceived()) InputTerminate();  // where SDL turns SIGTERM into a close request
 }
 
 void WarpMouse(int x, int y) {
