@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <link.h>
@@ -178,6 +180,22 @@ void KeepLibrariesLoaded() {
 #endif
 }
 
+// With no display to reach (DISPLAY unset, or naming no server) SDL falls back to a driver that
+// shows nothing, and the game would run unseen with no way to end it. Such a driver serves only
+// when SDL_VIDEODRIVER asks for it by name.
+bool ShowsNothing(const char* driver) {
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string list = asked ? asked : "";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 void SetSwapInterval(int interval) {
     if (interval == g_swapInterval) return;
     g_swapInterval = interval;
@@ -192,6 +210,13 @@ bool gfx::WindowOpen(int width, int height) {
         return false;
     }
     g_videoStarted = true;
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "graphics: cannot open the window: no display to show it on (DISPLAY %s%s)\n",
+                     display ? "is " : "is unset", display ? display : "");
+        WindowClose();
+        return false;
+    }
     CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -1,7 +1,8 @@
 // The window taken away from outside, in a real X server: destroyed by another client, asked to
 // close by the window manager, its connection killed, or the server itself gone. Either way the
 // exit handlers run and the program ends with code 0; only a lost connection skips the rest of the
-// frame loop. A hang-up counts as SIGTERM does.
+// frame loop. A hang-up counts as SIGTERM does, and with no display at all the program says so and
+// fails instead of running unseen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -339,6 +340,22 @@ TEST(WindowLost, ServerGoneBeforeAWriteCountsAsALostConnection) {
     EXPECT_EQ(probe.Out(), "open\nhandler ran\n");
     EXPECT_EQ(probe.Err(), "graphics: the connection to the display is lost; closing\n");
     fs::remove_all(go);
+}
+
+// No display to reach: one line that says so and a failed exit, never a window that no one sees.
+TEST(NoDisplay, TheProgramSaysSoAndFails) {
+    for (const char* display : {"DISPLAY", "DISPLAY=:4093"}) {
+        SCOPED_TRACE(display);
+        Probe probe({display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        const int status = probe.Wait(30);
+        EXPECT_TRUE(EndedWith(status, -1, probe.Err()));
+        EXPECT_EQ(probe.Out(), "");
+        // Ours is the last line; a display library may have spoken before it.
+        const std::string err = probe.Err();
+        const size_t last = err.rfind('\n', err.empty() ? 0 : err.size() - 2);
+        const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(line.rfind("graphics: cannot open the window: no display", 0), 0u) << err;
+    }
 }
 
 }  // namespace
