@@ -47,6 +47,7 @@ void WindowProbe() {
         SleepMilliseconds(10);
     }
     std::printf("close requested\n");
+    std::fflush(stdout);  // shows how far it came should the end hang
 }
 
 }  // namespace

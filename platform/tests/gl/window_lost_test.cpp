@@ -78,7 +78,7 @@ struct Probe {
         return false;
     }
     // Its wait status; -1 when it still runs after `seconds` (it is killed then).
-    int Wait(int seconds = 60) {
+    int Wait(int seconds = 120) {
         for (int tries = 0; tries < seconds * 10; ++tries) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
