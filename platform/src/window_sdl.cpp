@@ -202,21 +202,39 @@ void SetSwapInterval(int interval) {
     SDL_GL_SetSwapInterval(interval);  // may be unsupported: then presenting simply does not wait
 }
 
+// Video started on a driver that shows something. An X server starting over (as it does when its
+// last client leaves) refuses connections for a moment, which SDL takes for no display at all: the
+// server named is asked again for a few seconds, unless the user chose a driver.
+bool StartVideo() {
+    const char* display = std::getenv("DISPLAY");
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool showsNothing = started && ShowsNothing(SDL_GetCurrentVideoDriver());
+    if (started && !showsNothing) return true;
+    const std::string error = started ? "" : SDL_GetError();
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (display && *display && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        started = false;
+        for (int attempt = 0; attempt < 30 && !started; ++attempt) {
+            SDL_Delay(100);
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (started) return true;
+    }
+    if (showsNothing)
+        std::fprintf(stderr, "graphics: cannot open the window: no display to show it on (DISPLAY %s%s)\n",
+                     display ? "is " : "is unset", display ? display : "");
+    else
+        std::fprintf(stderr, "graphics: cannot start video: %s\n", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool gfx::WindowOpen(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "graphics: cannot start video: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!StartVideo()) return false;
     g_videoStarted = true;
-    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "graphics: cannot open the window: no display to show it on (DISPLAY %s%s)\n",
-                     display ? "is " : "is unset", display ? display : "");
-        WindowClose();
-        return false;
-    }
     CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
