@@ -31,7 +31,7 @@ struct VorbisSetupCost {
 // entries and 90,000 values), far below what would cost the decoder tens of megabytes or a
 // noticeable pause. The decoder builds each book in a stack array of 8 bytes an entry.
 constexpr long kMaxBookEntries = 1 << 16;
-constexpr long kMaxSetupEntries = 1 << 19;
+constexpr long kMaxSetupEntries = 1 << 17;
 constexpr long kMaxSetupValues = 1 << 20;
 constexpr int kMaxBookDimensions = 64;
 constexpr int kMaxLinks = 16;
