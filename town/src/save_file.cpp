@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "actions.h"
 #include "factions.h"
@@ -26,6 +27,8 @@ constexpr int kStructureBytes = 48;  // a structure record with an empty name
 constexpr int kObjectBytes = 24;
 constexpr int kJobBytes = 24;
 constexpr int kFactions = 3;
+// Every game is made on a map of 60 x 60 tiles.
+constexpr int kMaxMapSide = 60;
 
 int64_t bytesLeft(const TStream& s) { return s.Size() - s.Position(); }
 
@@ -34,15 +37,29 @@ bool onLoadingMap(int x, int y) {
     return map && TTileMap::onTileMap(*map->dimension, x, y);
 }
 
-std::vector<int> goodsSized(std::vector<int> values) {
-    if (int(values.size()) == TGoods::N_GOODS) return values;
+// An array of goods has one entry per good: any other length is damage, found before the
+// entries are read or anything is allocated for them.
+bool goodsLength(TStream& s) {
+    if (s.ReadInt() == TGoods::N_GOODS) return true;
     markLoadDamaged();
-    return std::vector<int>(TGoods::N_GOODS, 0);
+    return false;
 }
 
 }  // namespace
 
 const TTileMap* loadingMap() { return gameManager ? gameManager->tilemap.get() : nullptr; }
+
+bool nearLoadingMap(double x, double y) {
+    const TTileMap* map = loadingMap();
+    if (!map) return false;
+    // The corner tiles' points bound the map's picture; trees stand up to 10 pixels beside their
+    // tile's point and buildings and walkers up to 9 below it, well inside one more tile.
+    constexpr double half = TTileMap::TILESIZE / 2.0, quarter = TTileMap::TILESIZE / 4.0;
+    constexpr double margin = TTileMap::TILESIZE;
+    const int w = map->width(), h = map->height();
+    return x >= -(h - 1) * half - margin && x <= (w - 1) * half + margin && y >= -margin &&
+           y <= (w + h - 2) * quarter + margin;
+}
 
 void markLoadDamaged() { damaged = true; }
 
@@ -55,6 +72,13 @@ double readDouble(TStream& s) {
     if (std::isfinite(v)) return v;
     markLoadDamaged();
     return 0;
+}
+
+double readDoubleIn(TStream& s, double lo, double hi) {
+    const double v = readDouble(s);
+    if (v >= lo && v <= hi) return v;
+    markLoadDamaged();
+    return lo;
 }
 
 int readCount(TStream& s, int bytesEach) {
@@ -101,13 +125,18 @@ std::vector<double> readDoubleArray(TStream& s) {
     return values;
 }
 
-std::vector<int> readGoodsArray(TStream& s) { return goodsSized(readIntArray(s)); }
+std::vector<int> readGoodsArray(TStream& s, int lo, int hi) {
+    std::vector<int> values(TGoods::N_GOODS, 0);
+    if (goodsLength(s))
+        for (int& v : values) v = readIntIn(s, lo, hi);
+    return values;
+}
 
 std::vector<double> readGoodsDoubleArray(TStream& s) {
-    std::vector<double> values = readDoubleArray(s);
-    if (int(values.size()) == TGoods::N_GOODS) return values;
-    markLoadDamaged();
-    return std::vector<double>(TGoods::N_GOODS, 0.0);
+    std::vector<double> values(TGoods::N_GOODS, 0.0);
+    if (goodsLength(s))
+        for (double& v : values) v = readDouble(s);
+    return values;
 }
 
 void writeName(TStream& s, const std::string& name) {
@@ -297,8 +326,8 @@ void place(const TStructureRef& structure) {
 // soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
     const int w = s.ReadInt(), h = s.ReadInt();
-    // Divided, since w * h * kTileBytes can pass the 64-bit range.
-    if (w <= 0 || h <= 0 || int64_t(w) * h > bytesLeft(s) / kTileBytes) return false;
+    // A sparse file can be as long as its header claims: the bound is what a game writes.
+    if (w <= 0 || h <= 0 || w > kMaxMapSide || h > kMaxMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
     gm.tilemap = std::make_shared<TTileMap>();
     gm.tilemap->init(w, h);
     gm.objectList = std::make_shared<TList>();
@@ -389,14 +418,44 @@ bool readGame(TGameManager& gm, TStream& s) {
     return true;
 }
 
+// Whether the file loads as a game; the game manager keeps its own game either way.
+bool loadsBack(TGameManager& gm, const std::string& path) {
+    TStreamRef s = OpenFileForReading(path);
+    if (!s) return false;
+    GameParts running;
+    swapParts(gm, running);
+    damaged = false;
+    const bool ok = readGame(gm, *s);
+    s->Close();
+    damaged = false;
+    GameParts read;
+    swapParts(gm, read);
+    releaseParts(read);
+    swapParts(gm, running);
+    return ok;
+}
+
 }  // namespace
 
 int TGameManager::saveGameToFile(const std::string& path) {
     if (!tilemap || !player || !objectList) return 0;
-    TStreamRef s = OpenFileForWriting(path);
+    // A game that holds what no save can hold (a walker run off to infinity) would replace the
+    // last good file with one that never loads: the save is read back before it goes in place.
+    const std::string check = path + ".check";
+    TStreamRef s = OpenFileForWriting(check);
     if (!s) return 0;
     writeGame(*this, *s);
-    // A write that fails leaves the previous file as it was.
+    // A write that fails leaves the previous file as it was, and says so.
+    if (!s->Close()) return 0;
+    const bool loads = loadsBack(*this, check);
+    std::remove(check.c_str());
+    if (!loads) {
+        std::fprintf(stderr, "cannot save \"%s\": the game holds values that no save file can\n", path.c_str());
+        return 0;
+    }
+    s = OpenFileForWriting(path);
+    if (!s) return 0;
+    writeGame(*this, *s);
     s->Close();
     return 0;
 }

@@ -22,8 +22,9 @@ int writeIntArray(TStream& s, const std::vector<int>& values);
 std::vector<int> readIntArray(TStream& s);
 int writeDoubleArray(TStream& s, const std::vector<double>& values);
 std::vector<double> readDoubleArray(TStream& s);
-// An array of one entry per good.
-std::vector<int> readGoodsArray(TStream& s);
+// An array of one entry per good, each damaged unless lo <= value <= hi. The length is checked
+// before anything is allocated.
+std::vector<int> readGoodsArray(TStream& s, int lo, int hi);
 std::vector<double> readGoodsDoubleArray(TStream& s);
 // The number of characters, then one byte each.
 void writeName(TStream& s, const std::string& name);
@@ -31,6 +32,8 @@ std::string readName(TStream& s);
 
 // Damaged unless finite: no field of the game holds an infinity or NaN.
 double readDouble(TStream& s);
+// Damaged unless finite and lo <= value <= hi.
+double readDoubleIn(TStream& s, double lo, double hi);
 // A number of items still to come in the file, each at least `bytesEach` long; a count that is
 // negative or larger than the rest of the file is damage and reads as 0.
 int readCount(TStream& s, int bytesEach);
@@ -61,6 +64,10 @@ void writeActionEntry(TStream& s, TAction& action);
 std::shared_ptr<TAction> readActionEntry(TStream& s, const std::shared_ptr<TWorker>& worker);
 // A presence flag: 1 and the item follows, 0 and nothing does.
 int readFlag(TStream& s);
+
+// Whether a point in map pixels lies on the picture of the loading map or within a tile of it:
+// everything of a game stands or walks there.
+bool nearLoadingMap(double x, double y);
 
 // The map that a load is rebuilding: the game manager's, which the load has replaced first.
 const TTileMap* loadingMap();

@@ -1,7 +1,6 @@
 // The save record of every stored class: its base class's record, then its own fields in a fixed
 // order. Objects are referred to by the tile they stand on or by a faction's index, and reading
 // finds them again on the map and among the factions that the load has rebuilt.
-#include <limits>
 
 #include "actions.h"
 #include "factories.h"
@@ -21,15 +20,41 @@
 
 namespace {
 
+// Bounds of what a game writes, each far above it but low enough that no sum or step of the
+// game's arithmetic on a loaded value leaves the int range.
 // Far above any building of the game, which has at most five.
 constexpr int kMaxWorkerSlots = 64;
+// A forest or plantation grows at most three.
+constexpr int kMaxTrees = 16;
+// The longest name of a building is 13 characters.
+constexpr int kMaxNameLength = 64;
+// A trip queues at most six actions.
+constexpr int kMaxQueuedActions = 64;
+// Every picture of the game has fewer cells; -1 hides a worker.
+constexpr int kMaxCell = 1023;
+// Stock, reservations and loads: warehouses on every tile of the largest map hold 36,010 units.
+constexpr int kMaxStock = 1 << 20;
+// A building's stock limit; the sum over a warehouse on every tile stays in range.
+constexpr int kMaxStockLimit = 1 << 16;
+// Gold, with room for what selling the largest stock brings.
+constexpr int kMaxGold = 1 << 30;
+// Every worker and resident walks 16 pixels a second.
+constexpr double kMaxSpeed = 64.0;
 constexpr int kTreeBytes = 32;
 constexpr int kTileRefBytes = 8;
 constexpr int kActionEntryBytes = 8;
 
+// A count of at most `most` items, each at least `bytesEach` long in the rest of the file.
+int readCountUpTo(TStream& s, int bytesEach, int most) {
+    const int n = readCount(s, bytesEach);
+    if (n <= most) return n;
+    markLoadDamaged();
+    return 0;
+}
+
 // Trees come back made anew for their forest or plantation, at the places they were read with.
 std::vector<TTreeRef> readTrees(TStream& s, TStructure& owner) {
-    std::vector<TTreeRef> trees(readCount(s, kTreeBytes));
+    std::vector<TTreeRef> trees(readCountUpTo(s, kTreeBytes, kMaxTrees));
     const auto self = std::static_pointer_cast<TStructure>(owner.shared_from_this());
     for (TTreeRef& tree : trees) {
         TTree read;
@@ -84,10 +109,17 @@ void writePoint(TStream& s, const PointRef& p) {
     s.WriteDouble(p ? p->y : 0.0);
 }
 
+// A point far off the map would run a walker's steps to infinity within a few frames.
 PointRef readPoint(TStream& s) {
     const double x = readDouble(s);
     const double y = readDouble(s);
+    if (!nearLoadingMap(x, y)) markLoadDamaged();
     return NewPoint(x, y);
+}
+
+std::string readBuildingName(TStream& s) {
+    const int n = readCountUpTo(s, 1, kMaxNameLength);
+    return s.ReadString(n);
 }
 
 }  // namespace
@@ -105,7 +137,7 @@ int TGameObject::loadFromFile(TStream& s) {
     PointRef p = readPoint(s);
     // Every object of the game is drawn from one of the image slots.
     const int img = readIntIn(s, 0, TResManager::IMAGE_SLOTS - 1);
-    const int fr = s.ReadInt();
+    const int fr = readIntIn(s, -1, kMaxCell);
     TGameObject::init(p, img, fr);
     return 0;
 }
@@ -167,7 +199,7 @@ int TStructure::loadFromFile(TStream& s) {
     dx = readIntIn(s, 1, map ? map->width() : 1);
     dy = readIntIn(s, 1, map ? map->height() : 1);
     price = s.ReadInt();
-    name = readName(s);
+    name = readBuildingName(s);
     return 0;
 }
 
@@ -255,13 +287,14 @@ int THouse::saveToFile(TStream& s) {
 
 int THouse::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
-    goods = readGoodsArray(s);
-    reserved = readGoodsArray(s);
-    amount = s.ReadInt();
+    goods = readGoodsArray(s, 0, kMaxStock);
+    reserved = readGoodsArray(s, -kMaxStock, kMaxStock);
+    amount = readIntIn(s, 0, kMaxStockLimit);
     // The searches walk the square of this range tile by tile; no range needs more than the map.
     const TTileMap* map = loadingMap();
     areaRange = readIntIn(s, 0, map ? map->width() + map->height() : 0);
-    direction = s.ReadInt();
+    // Drawn mirrored or not.
+    direction = readIntIn(s, -1, 1);
     productivity = readDouble(s);
     workers.assign(readIntIn(s, 0, kMaxWorkerSlots), nullptr);
     return 0;
@@ -341,7 +374,8 @@ int TWindMill::loadFromFile(TStream& s) {
     rate = s.ReadInt();
     timer = readDouble(s);
     cooldown = readDouble(s);
-    animFrame = s.ReadInt();
+    // The sails show one of two cells.
+    animFrame = readIntIn(s, 0, 1);
     animTimer = readDouble(s);
     animDuration = readDouble(s);
     work_timer = readDouble(s);
@@ -367,15 +401,19 @@ int TTownHouse::saveToFile(TStream& s) {
 
 int TTownHouse::loadFromFile(TStream& s) {
     THouse::loadFromFile(s);
-    level = s.ReadInt();
+    level = readIntIn(s, 0, 1);
     maxLevel = s.ReadInt();
     rates = readGoodsDoubleArray(s);
     timers = readGoodsDoubleArray(s);
     residents = readDouble(s);
-    maxResidents = s.ReadInt();
+    // Doubled at the level-up.
+    maxResidents = readIntIn(s, 0, kMaxStock);
+    // Growth stops at the most residents.
+    if (!(residents >= 0 && residents <= maxResidents)) markLoadDamaged();
     happyness = readGoodsDoubleArray(s);
-    reserved = readGoodsArray(s);
-    expands = readIntArray(s);
+    reserved = readGoodsArray(s, -kMaxStock, kMaxStock);
+    expands.assign(readCountUpTo(s, 4, 4), 0);
+    for (int& direction : expands) direction = s.ReadInt();
     // Each entry names one of the four directions; the count says how many are left to try.
     for (int& direction : expands)
         if (direction < 0 || direction > 3) {
@@ -401,9 +439,9 @@ int TPlayer::saveToFile(TStream& s) {
 }
 
 int TPlayer::loadFromFile(TStream& s) {
-    storage = readGoodsArray(s);
-    reserved = readGoodsArray(s);
-    gold = s.ReadInt();
+    storage = readGoodsArray(s, 0, kMaxStock);
+    reserved = readGoodsArray(s, -kMaxStock, kMaxStock);
+    gold = readIntIn(s, 0, kMaxGold);
     faction = s.ReadInt();
     return 0;
 }
@@ -451,10 +489,10 @@ int TWorker::loadFromFile(TStream& s) {
     const THouseRef home = readStructureRef<THouse>(s);
     house = home;
     state = s.ReadInt();
-    v = readDouble(s);
+    v = readDoubleIn(s, 0, kMaxSpeed);
     currentAction = readFlag(s) ? readActionEntry(s, self) : nullptr;
     actionQueue = std::make_shared<TList>();
-    const int queued = readCount(s, kActionEntryBytes);
+    const int queued = readCountUpTo(s, kActionEntryBytes, kMaxQueuedActions);
     for (int i = 0; i < queued && loadIntact(s); ++i)
         if (TActionRef action = readActionEntry(s, self)) action->_link = actionQueue->AddLast(action);
     job = nullptr;
@@ -462,15 +500,16 @@ int TWorker::loadFromFile(TStream& s) {
         job = std::make_shared<TJob>();
         job->loadFromFile(s);
     }
-    carryAmount = s.ReadInt();
+    carryAmount = readIntIn(s, 0, kMaxStock);
     carryId = readGoodsId(s);
-    maxCarry = s.ReadInt();
-    direction = s.ReadInt();
+    maxCarry = readIntIn(s, 0, kMaxStock);
+    // Facing left or right.
+    direction = readIntIn(s, -1, 1);
     animTimer = readDouble(s);
     animDuration = readDouble(s);
     dFrame = s.ReadInt();
-    // The animation steps modulo this.
-    nFrames = readIntIn(s, 1, std::numeric_limits<int>::max());
+    // The animation steps modulo this, within the look's block of cells.
+    nFrames = readIntIn(s, 1, 16);
     if (dFrame < 0 || dFrame >= nFrames) markLoadDamaged();
     // A block of 16 cells of the figure image: two looks of workers, four of residents.
     gender = readIntIn(s, 0, 3);
@@ -609,7 +648,9 @@ int TAction_WalkPath::loadFromFile(TStream& s) {
     // A walk that has no tile left to head for ends at once, as it did before the save.
     moveTarget = target ? p : nullptr;
     path.clear();
-    const int n = readCount(s, kTileRefBytes);
+    // A route crosses each tile at most once.
+    const TTileMap* map = loadingMap();
+    const int n = readCountUpTo(s, kTileRefBytes, map ? map->width() * map->height() : 0);
     for (int i = 0; i < n; ++i) path.push_back(readTileRef(s));
     return 0;
 }
@@ -644,7 +685,8 @@ int TJob::saveToFile(TStream& s) {
 int TJob::loadFromFile(TStream& s) {
     const THouseRef building = readStructureRef<THouse>(s);
     structure = building;
-    amount = s.ReadInt();
+    // An offer is one carrier's load.
+    amount = readIntIn(s, 0, PLAYER_CARRY);
     id = readGoodsId(s);
     lifetime = readDouble(s);
     faction = building ? building->faction : 0;
