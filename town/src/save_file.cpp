@@ -20,6 +20,8 @@
 namespace {
 
 bool damaged = false;
+std::vector<TSaveField>* trace = nullptr;
+std::string traceAt;  // the record being read
 
 // The smallest records, for telling a count that the rest of the file cannot hold.
 constexpr int kTileBytes = 36;       // a tile record and its street flag
@@ -62,6 +64,17 @@ bool nearLoadingMap(double x, double y) {
 }
 
 void markLoadDamaged() { damaged = true; }
+
+bool tracingSave() { return trace != nullptr; }
+
+void traceRecord(std::string record) {
+    if (trace) traceAt = std::move(record);
+}
+
+TStream& field(TStream& s, const char* name) {
+    if (trace) trace->push_back({s.Position(), traceAt, name});
+    return s;
+}
 
 bool loadIntact(const TStream& s) { return !damaged && !s.Failed(); }
 
@@ -189,7 +202,7 @@ void writeActionEntry(TStream& s, TAction& action) {
 
 TActionRef readActionEntry(TStream& s, const TWorkerRef& worker) {
     TActionRef action;
-    switch (s.ReadInt()) {
+    switch (field(s, "TAction id").ReadInt()) {
         case TAction::SPAWN: action = std::make_shared<TAction_Spawn>(); break;
         case TAction::WALKTO: action = std::make_shared<TAction_WalkTo>(); break;
         case TAction::PICKFRUIT: action = std::make_shared<TAction_pickFruit>(); break;
@@ -227,14 +240,20 @@ TStructureRef make() {
 struct Section {
     bool (*holds)(const TGameObject&);
     TStructureRef (*make)();
+    const char* name;
 };
 const Section kSections[] = {
-    {holds<TFruit>, make<TFruit>},           {holds<TCrop>, make<TCrop>},
-    {holds<TWarehouse>, make<TWarehouse>},   {holds<TCakeBaker>, make<TCakeBaker>},
-    {holds<TFruitPicker>, make<TFruitPicker>}, {holds<TVendor>, make<TVendor>},
-    {holds<TJuiceFactory>, make<TJuiceFactory>}, {holds<TFarm>, make<TFarm>},
-    {holds<TWindMill>, make<TWindMill>},     {holds<TTownHouse>, make<TTownHouse>},
-    {holds<TMonument>, make<TMonument>},
+    {holds<TFruit>, make<TFruit>, "plantation"},
+    {holds<TCrop>, make<TCrop>, "crop field"},
+    {holds<TWarehouse>, make<TWarehouse>, "warehouse"},
+    {holds<TCakeBaker>, make<TCakeBaker>, "cake factory"},
+    {holds<TFruitPicker>, make<TFruitPicker>, "fruit picker"},
+    {holds<TVendor>, make<TVendor>, "vendor"},
+    {holds<TJuiceFactory>, make<TJuiceFactory>, "juice factory"},
+    {holds<TFarm>, make<TFarm>, "farm"},
+    {holds<TWindMill>, make<TWindMill>, "windmill"},
+    {holds<TTownHouse>, make<TTownHouse>, "town house"},
+    {holds<TMonument>, make<TMonument>, "monument"},
 };
 constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
 
@@ -325,7 +344,8 @@ void place(const TStructureRef& structure) {
 // Builds the game of the file into the game manager, whose parts have been set aside; false as
 // soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
-    const int w = s.ReadInt(), h = s.ReadInt();
+    traceRecord("header");
+    const int w = field(s, "width").ReadInt(), h = field(s, "height").ReadInt();
     // A sparse file can be as long as its header claims: the bound is what a game writes.
     if (w <= 0 || h <= 0 || w > kMaxMapSide || h > kMaxMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
     gm.tilemap = std::make_shared<TTileMap>();
@@ -333,14 +353,15 @@ bool readGame(TGameManager& gm, TStream& s) {
     gm.objectList = std::make_shared<TList>();
     gm.drawList = std::make_shared<TList>();
     gm.testList = std::make_shared<TList>();
-    const int scrollX = s.ReadInt(), scrollY = s.ReadInt();
+    const int scrollX = field(s, "scroll.x").ReadInt(), scrollY = field(s, "scroll.y").ReadInt();
     gm.scroll = NewPoint(scrollX, scrollY);
 
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
             const TTileRef& tile = gm.tilemap->data[x][y];
+            if (tracingSave()) traceRecord("tile (" + std::to_string(x) + ", " + std::to_string(y) + ")");
             tile->loadFromFile(s);
-            if (readFlag(s)) {
+            if (readFlag(field(s, "street flag"))) {
                 // Only the price and name are kept: the street's piece follows its neighbours.
                 TStreet read;
                 read.loadFromFile(s);
@@ -354,6 +375,7 @@ bool readGame(TGameManager& gm, TStream& s) {
 
     auto player = std::make_shared<TPlayer>();
     player->init(gm.tilemap, 0);
+    traceRecord("player");
     player->loadFromFile(s);
     // The player is faction 2 in every game; index 1 is the town's.
     if (!loadIntact(s) || player->faction != 2) return false;
@@ -372,15 +394,19 @@ bool readGame(TGameManager& gm, TStream& s) {
     gm.world = std::make_shared<TWorld>();
     gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
 
-    const int forests = readCount(s, kStructureBytes);
+    traceRecord("forests");
+    const int forests = readCount(field(s, "count"), kStructureBytes);
     for (int i = 0; i < forests && loadIntact(s); ++i) {
+        if (tracingSave()) traceRecord("forest " + std::to_string(i));
         auto forest = std::make_shared<TForest>();
         forest->loadFromFile(s);
         if (loadIntact(s)) place(forest);
     }
     for (const Section& section : kSections) {
-        const int n = readCount(s, kStructureBytes);
+        if (tracingSave()) traceRecord(section.name + std::string("s"));
+        const int n = readCount(field(s, "count"), kStructureBytes);
         for (int i = 0; i < n && loadIntact(s); ++i) {
+            if (tracingSave()) traceRecord(section.name + (" " + std::to_string(i)));
             TStructureRef structure = section.make();
             structure->loadFromFile(s);
             if (!loadIntact(s)) break;
@@ -388,16 +414,20 @@ bool readGame(TGameManager& gm, TStream& s) {
             if (auto monument = std::dynamic_pointer_cast<TMonument>(structure)) town->monument = monument;
         }
     }
-    const int workers = readCount(s, kObjectBytes);
+    traceRecord("workers");
+    const int workers = readCount(field(s, "count"), kObjectBytes);
     for (int i = 0; i < workers && loadIntact(s); ++i) {
+        if (tracingSave()) traceRecord("worker " + std::to_string(i));
         auto worker = std::make_shared<TWorker>();
         worker->loadFromFile(s);
         // A worker whose building is not there is left out.
         if (loadIntact(s) && !worker->house.expired()) gm.addObject(worker);
     }
     for (int f = 0; f < kFactions; ++f) {
-        const int n = readCount(s, kJobBytes);
+        if (tracingSave()) traceRecord("offers of faction " + std::to_string(f));
+        const int n = readCount(field(s, "count"), kJobBytes);
         for (int i = 0; i < n && loadIntact(s); ++i) {
+            if (tracingSave()) traceRecord("offer " + std::to_string(i) + " of faction " + std::to_string(f));
             auto job = std::make_shared<TJob>();
             job->loadFromFile(s);
             if (!job->structure) continue;
@@ -436,6 +466,15 @@ bool loadsBack(TGameManager& gm, const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<TSaveField> traceSaveFile(const std::string& path) {
+    std::vector<TSaveField> fields;
+    if (!gameManager) return fields;
+    trace = &fields;
+    loadsBack(*gameManager, path);
+    trace = nullptr;
+    return fields;
+}
 
 int TGameManager::saveGameToFile(const std::string& path) {
     if (!tilemap || !player || !objectList) return 0;

@@ -5,6 +5,7 @@
 // A save file has no length, version or checksum, so the readers check what they read as they go:
 // a value that no saved game can hold (a length beyond the end of the file, a tile off the map, an
 // unknown action) marks the load damaged, and the load is then refused as a whole.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,22 @@ int readFlag(TStream& s);
 // Whether a point in map pixels lies on the picture of the loading map or within a tile of it:
 // everything of a game stands or walks there.
 bool nearLoadingMap(double x, double y);
+
+// A trace of a load: where each field of each record begins, so that the golden runs can say
+// which field of which record two files first differ in.
+struct TSaveField {
+    int64_t at;          // the field's first byte
+    std::string record;  // "tile (3, 4)", "windmill 2", "worker 17", ...
+    std::string field;   // "TWorker.carryAmount", ...
+};
+// The fields of the file in file order, as far as a load reads it; the game manager keeps its
+// game.
+std::vector<TSaveField> traceSaveFile(const std::string& path);
+bool tracingSave();
+// The record whose fields are read next.
+void traceRecord(std::string record);
+// Names the field read next from the stream, while a trace is taken.
+TStream& field(TStream& s, const char* name);
 
 // The map that a load is rebuilding: the game manager's, which the load has replaced first.
 const TTileMap* loadingMap();

@@ -761,3 +761,33 @@ TEST_F(SaveFileTest, EverySaveAGameWroteLoads) {
     EXPECT_GE(saves.size(), 5u);
     for (const auto& save : saves) EXPECT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
 }
+
+// A trace of a load names the record and field that each byte of the file belongs to: what the
+// golden runs report when a save differs.
+TEST_F(SaveFileTest, ATraceNamesTheRecordAndFieldOfEachByte) {
+    buildSmallGame(3, 3);
+    own(0, 0, 2, 2, 2);
+    auto p = building<TFruitPicker>(1, 1, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 1, 16.0); });
+    queueAction<TAction_WalkTo>(p->workers[0], *p->pos);
+    std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string b = bytesOf("quicksave.sav");
+    const TTileMapRef map = gm().tilemap;
+    const std::vector<TSaveField> fields = traceSaveFile("quicksave.sav");
+    EXPECT_EQ(gm().tilemap, map);  // the game in play stays
+    ASSERT_FALSE(fields.empty());
+    auto at = [&](size_t i) {
+        size_t k = 0;
+        while (k + 1 < fields.size() && fields[k + 1].at <= int64_t(i)) ++k;
+        return fields[k].record + " / " + fields[k].field;
+    };
+    const size_t worker = b.find(recordOf(*p->workers[0]));
+    EXPECT_EQ(fields[0].at, 0);
+    EXPECT_EQ(at(0), "header / width");
+    EXPECT_EQ(at(16 + 5 * 36 + 20), "tile (1, 2) / TGameObject.frame");
+    EXPECT_EQ(at(16 + 9 * 36 + 80), "player / TPlayer.gold");
+    EXPECT_EQ(at(worker + 36), "worker 0 / TWorker.v");
+    EXPECT_EQ(at(worker + 60), "worker 0 / TAction_WalkTo.moveTarget.x");
+    EXPECT_EQ(at(b.size() - 10), "offer 0 of faction 2 / TJob.id");
+    for (size_t k = 1; k < fields.size(); ++k) EXPECT_LT(fields[k - 1].at, fields[k].at) << fields[k].field;
+}
