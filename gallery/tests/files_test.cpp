@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "fixture.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/audio.h"
 #include "platform/headless.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/headless.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 #include "png_fixture.h"
 #include <zlib.h>
 
