@@ -209,35 +209,6 @@ const Section kSections[] = {
 };
 constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
 
-// Everything of the game manager that a load replaces.
-struct GameParts {
-    TTileMapRef tilemap;
-    TWorldRef world;
-    std::vector<TControlRef> players;
-    TPlayerRef player;
-    TListRef objectList, drawList, testList;
-    PointRef scroll;
-};
-
-void swapParts(TGameManager& gm, GameParts& parts) {
-    std::swap(gm.tilemap, parts.tilemap);
-    std::swap(gm.world, parts.world);
-    std::swap(gm.players, parts.players);
-    std::swap(gm.player, parts.player);
-    std::swap(gm.objectList, parts.objectList);
-    std::swap(gm.drawList, parts.drawList);
-    std::swap(gm.testList, parts.testList);
-    std::swap(gm.scroll, parts.scroll);
-}
-
-// Objects hold the links that hold them: emptying the lists lets the game go.
-void releaseParts(GameParts& parts) {
-    releaseTrips(parts.objectList, parts.players);
-    for (const TListRef& list : {parts.objectList, parts.drawList, parts.testList})
-        if (list) list->Clear();
-    parts = GameParts{};
-}
-
 void writeGame(TGameManager& gm, TStream& s) {
     const TTileMap& map = *gm.tilemap;
     // One walk chooses what each section holds, so every count matches the records after it.
@@ -406,19 +377,17 @@ int TGameManager::loadGameFromFile(const std::string& path) {
     if (!s) return 0;
     // The new game is built in place of the old one, which comes back whole if the file is damaged.
     GameParts previous;
-    swapParts(*this, previous);
+    std::swap<GameParts>(*this, previous);
     damaged = false;
     const bool ok = readGame(*this, *s);
     s->Close();
     damaged = false;
     if (!ok) {
-        GameParts partial;
-        swapParts(*this, partial);
-        releaseParts(partial);
-        swapParts(*this, previous);
+        freeGame(*this);
+        std::swap<GameParts>(*this, previous);
         return 0;
     }
-    releaseParts(previous);
+    freeGame(previous);
     if (buildTemplates.empty()) TControl::loadBuildTemplates();
     return 1;
 }

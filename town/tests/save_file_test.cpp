@@ -73,29 +73,18 @@ protected:
         frame();
     }
 
-    // What a manager in the menu holds once a game has ended.
+    // What a manager in the menu holds, with the sizes of the held game's lists.
     struct MenuState {
-        TTileMapRef tilemap;
-        TPlayerRef player;
-        size_t players;
-        PointRef scroll;
+        GameParts game;
         int objects, drawn, state, speed;
+        bool operator==(const MenuState&) const = default;
     };
     static MenuState menuState() {
         TGameManager& g = gm();
-        return {g.tilemap, g.player, g.players.size(), g.scroll, g.objectList->Count(), g.drawList->Count(), g.state,
-                g.speed};
+        return {g, g.objectList ? g.objectList->Count() : -1, g.drawList ? g.drawList->Count() : -1, g.state, g.speed};
     }
     static void expectUnchanged(const MenuState& before, const std::string& what) {
-        MenuState now = menuState();
-        EXPECT_EQ(now.tilemap, before.tilemap) << what;
-        EXPECT_EQ(now.player, before.player) << what;
-        EXPECT_EQ(now.players, before.players) << what;
-        EXPECT_EQ(now.scroll, before.scroll) << what;
-        EXPECT_EQ(now.objects, before.objects) << what;
-        EXPECT_EQ(now.drawn, before.drawn) << what;
-        EXPECT_EQ(now.state, before.state) << what;
-        EXPECT_EQ(now.speed, before.speed) << what;
+        EXPECT_TRUE(menuState() == before) << what;
     }
 
     // A generated world at work: the player's start with production buildings, their plantations
