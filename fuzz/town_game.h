@@ -36,26 +36,11 @@ inline void BuildSmallTown(int w, int h, double playSeconds) {
     gameManager->init();
     TGameManager& gm = *gameManager;
     SeedRandom(7);
-    gm.tilemap = std::make_shared<TTileMap>();
-    gm.tilemap->init(w, h);
-    gm.objectList = std::make_shared<TList>();
-    gm.drawList = std::make_shared<TList>();
-    gm.testList = std::make_shared<TList>();
-    gm.scroll = NewPoint(-30, 12);
     TControl::loadBuildTemplates();
-    gm.player = std::make_shared<TPlayer>();
-    gm.player->init(gm.tilemap, 1000);
-    gm.player->faction = 2;
-    gm.players.assign(3, nullptr);
-    gm.players[2] = gm.player;
-    auto town = std::make_shared<TTown>();
-    town->init(1000);
-    town->faction = 1;
-    gm.players[1] = town;
-    gm.players[0] = std::make_shared<TControl>();
-    gm.players[0]->init_control(1000);
-    gm.world = std::make_shared<TWorld>();
-    gm.world->init(gm.tilemap, NewPoint(w / 2, h / 2), 3);
+    makeEmptyGame(gm, w, h);
+    gm.scroll = NewPoint(-30, 12);
+    gm.world->townCenter = NewPoint(w / 2, h / 2);
+    gm.world->townRange = 3;
 
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) TileAt(x, y)->faction = 2;

@@ -264,17 +264,14 @@ void place(const TStructureRef& structure) {
     if (TTileRef tile = structure->tile.lock()) tile->placeStructure(structure);
 }
 
-// Builds the game of the file into the game manager, whose parts have been set aside; false as
-// soon as the file shows damage.
+// Builds the game of the file into the game manager, whose parts have been set aside: an empty
+// game of the file's size, then the file's tiles, player, structures, workers and offers in it;
+// false as soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
     const int w = s.ReadInt(), h = s.ReadInt();
     // Divided, since w * h * kTileBytes can pass the 64-bit range.
     if (w <= 0 || h <= 0 || int64_t(w) * h > bytesLeft(s) / kTileBytes) return false;
-    gm.tilemap = std::make_shared<TTileMap>();
-    gm.tilemap->init(w, h);
-    gm.objectList = std::make_shared<TList>();
-    gm.drawList = std::make_shared<TList>();
-    gm.testList = std::make_shared<TList>();
+    makeEmptyGame(gm, w, h);
     const int scrollX = s.ReadInt(), scrollY = s.ReadInt();
     gm.scroll = NewPoint(scrollX, scrollY);
 
@@ -294,25 +291,10 @@ bool readGame(TGameManager& gm, TStream& s) {
             if (!loadIntact(s)) return false;
         }
 
-    auto player = std::make_shared<TPlayer>();
-    player->init(gm.tilemap, 0);
-    player->loadFromFile(s);
+    gm.player->loadFromFile(s);
     // The player is faction 2 in every game; index 1 is the town's.
-    if (!loadIntact(s) || player->faction != 2) return false;
-    gm.player = player;
-    gm.players.assign(kFactions, nullptr);
-    gm.players[player->faction] = player;
-    auto town = std::make_shared<TTown>();
-    town->init(1000);
-    town->faction = 1;
-    gm.players[1] = town;
-    for (TControlRef& slot : gm.players)
-        if (!slot) {
-            slot = std::make_shared<TControl>();
-            slot->init_control(1000);
-        }
-    gm.world = std::make_shared<TWorld>();
-    gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
+    if (!loadIntact(s) || gm.player->faction != 2) return false;
+    auto town = std::static_pointer_cast<TTown>(gm.players[1]);
 
     const int forests = readCount(s, kStructureBytes);
     for (int i = 0; i < forests && loadIntact(s); ++i) {

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         TownTest::SetUp();
         startSmallGame(mapW, mapH);
-        addTownAndWorld(8, 8, 3);
+        placeTown(8, 8, 3);
     }
 
     int mapW = 20, mapH = 20;
