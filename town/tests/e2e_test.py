@@ -99,6 +99,13 @@ def picture(path):
     return read_ppm(data)
 
 
+def button_pixels(img, button, left, top):
+    """How many pixels at (left, top) are the button picture's."""
+    bw, bh, brows = button
+    return sum(1 for y in range(bh) for x in range(bw)
+               if brows[y][x] != (255, 0, 255) and img[top + y][left + x] == brows[y][x])
+
+
 def check_button(img, button, left, top, label):
     """The button picture at (left, top), untouched but for a dark label across its middle."""
     bw, bh, brows = button
@@ -125,7 +132,14 @@ def is_clear(img, x0, y0, x1, y1):
 
 def check_menu(g, button, autosave_expected):
     g.move(700, 500)  # off every button: no hover tint
+    # A loaded machine (the sanitizer build beside other tests) can be seconds late with the menu's
+    # first frame: it is waited for, up to ten seconds.
     img = g.shot("menu")
+    for _ in range(20):
+        if button_pixels(img, button, 300, 100) >= button[0] * button[1] * 0.7:
+            break
+        time.sleep(0.5)
+        img = g.shot("menu")
     check_button(img, button, 300, 100, "New Game")
     check_button(img, button, 300, 250, "End Game")
     if not is_clear(img, 300, 150, 500, 190):
