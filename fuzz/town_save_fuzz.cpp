@@ -59,7 +59,7 @@ void HoldBaseline() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterScratchDir();
     headless::Install();
-    fuzz::BuildSmallTown(10, 7, 30);
+    fuzz::BuildSmallTown(12, 9, 30);
     baseline = SavedBytes("baseline.sav");
     HoldBaseline();
     if (SavedBytes("check.sav") != baseline) Fail("the baseline game does not save back to its file");
