@@ -216,8 +216,10 @@ def main():
             path = os.path.join(folder, "Data", name)
             if os.path.exists(path):
                 os.remove(path)
-        result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                                 os.path.abspath(__file__), "--inner", folder], timeout=150)
+        # -noreset: the game starts twice, and a server that resets when its last client leaves
+        # refuses the next one for a moment.
+        result = subprocess.run(["xvfb-run", "-a", "-s", "-noreset -screen 0 1280x1024x24", sys.executable,
+                                 os.path.abspath(__file__), "--inner", folder], timeout=380)
         sys.exit(result.returncode)
 
 
