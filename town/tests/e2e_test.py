@@ -17,9 +17,24 @@ CLEAR = (32, 32, 32)
 W, H = 800, 600
 
 
+class Failure(Exception):
+    pass
+
+
 def fail(msg):
-    print("FAIL: " + msg, flush=True)
-    sys.exit(1)
+    raise Failure(msg)
+
+
+def settle(check, seconds=20.0):
+    """Runs check until it passes: a loaded machine may show a frame late, never a wrong one."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return check()
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
 
 
 def read_ppm(data):
@@ -125,7 +140,10 @@ def is_clear(img, x0, y0, x1, y1):
 
 def check_menu(g, button, autosave_expected):
     g.move(700, 500)  # off every button: no hover tint
-    img = g.shot("menu")
+    settle(lambda: check_menu_shot(g.shot("menu"), button, autosave_expected))
+
+
+def check_menu_shot(img, button, autosave_expected):
     check_button(img, button, 300, 100, "New Game")
     check_button(img, button, 300, 250, "End Game")
     if not is_clear(img, 300, 150, 500, 190):
@@ -179,17 +197,25 @@ def build_from_panel(g, game):
         g.move(sx, sy)
         before = g.shot("try")
         g.click(sx, sy)
-        after = g.shot("tried")
-        if differs(before, after, 196, 2, 330, 22):  # "Gold: 1000 G" became "Gold: 900 G"
+
+        def paid():  # "Gold: 1000 G" became "Gold: 900 G"
+            if not differs(before, g.shot("tried"), 196, 2, 330, 22):
+                fail("nothing paid")
+        try:
+            settle(paid, 3.0)
             break
+        except Failure:
+            pass
     else:
         fail("no building could be placed near the start")
     g.xdo("click", "3")  # leaves build mode
     time.sleep(0.5)
     g.move(700, 500)
-    built = g.shot("built")
-    if not differs(game, built, sx - 16, sy - 32, sx + 16, sy + 8):
-        fail("the building placed at (%d, %d) does not show" % (sx, sy))
+
+    def shows():
+        if not differs(game, g.shot("built"), sx - 16, sy - 32, sx + 16, sy + 8):
+            fail("the building placed at (%d, %d) does not show" % (sx, sy))
+    settle(shows)
     print("built at (%d, %d)" % (sx, sy), flush=True)
 
 
@@ -197,10 +223,13 @@ def enter_game(g, y, label):
     """Clicks the menu button at row y and returns the game screen that it leads to."""
     g.click(400, y)
     g.move(700, 500)
-    img = g.shot(label.replace(" ", "_").lower())
-    if ground_share(img) < 0.3:
-        fail("no ground after %s (%.2f painted)" % (label, ground_share(img)))
-    return img
+
+    def ground():
+        img = g.shot(label.replace(" ", "_").lower())
+        if ground_share(img) < 0.3:
+            fail("no ground after %s (%.2f painted)" % (label, ground_share(img)))
+        return img
+    return settle(ground)
 
 
 def play(folder):
@@ -224,9 +253,11 @@ def play(folder):
         fail("holding Left did not move the ground right (dx %d)" % dx)
 
     g.key("Escape")
-    # A game left with Escape is saved beside the program, and the menu offers to load it.
-    if not os.path.isfile(os.path.join(folder, "autosave.sav")):
-        fail("Escape wrote no autosave.sav")
+
+    def saved():  # a game left with Escape is saved beside the program, and the menu offers to load it
+        if not os.path.isfile(os.path.join(folder, "autosave.sav")):
+            fail("Escape wrote no autosave.sav")
+    settle(saved)
     check_menu(g, button, autosave_expected=True)
 
     loaded = enter_game(g, 220, "Load Autosave")
@@ -252,10 +283,15 @@ def play(folder):
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--inner":
-        play(sys.argv[2])
+        try:
+            play(sys.argv[2])
+        except Failure as f:
+            print("FAIL: %s" % f, flush=True)
+            sys.exit(1)
         return
     if len(sys.argv) != 2:
-        fail("usage: e2e_test.py OUT_DIR")
+        print("usage: e2e_test.py OUT_DIR", flush=True)
+        sys.exit(2)
     with tempfile.TemporaryDirectory(prefix="tembrook_e2e_") as tmp:
         folder = os.path.join(tmp, "tembrook")
         shutil.copytree(sys.argv[1], folder)
