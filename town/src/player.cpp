@@ -7,6 +7,7 @@
 #include "harvesting.h"
 #include "jobs.h"
 #include "main_loop.h"
+#include "platform/graphics.h"
 #include "plantations.h"
 #include "platform/input.h"
 #include "platform/numbers.h"
@@ -97,6 +98,25 @@ THouseRef newBuilding(const TStructureRef& templ, const TTileRef& tile, int fact
         b = n;
     }
     return b;
+}
+
+void hide() {
+    SetAlpha(0);
+    SetBlend(BLEND_ALPHA);
+}
+
+bool hasHarvestArea(const TObject* o) { return dynamic_cast<const TFruitPicker*>(o) || dynamic_cast<const TFarm*>(o); }
+
+bool isTreeOf(const TObject* o, const TStructureRef& owner) {
+    auto tree = dynamic_cast<const TTree*>(o);
+    return tree && owner && tree->structure.lock() == owner;
+}
+
+// The tile an object stands on, for structures and trees.
+TTileRef standingTile(const TObject* o) {
+    if (auto s = dynamic_cast<const TStructure*>(o)) return s->tile.lock();
+    if (auto t = dynamic_cast<const TTree*>(o)) return t->tile.lock();
+    return nullptr;
 }
 
 }  // namespace
@@ -293,4 +313,85 @@ void TPlayer::leaveBuildMode() {
 void TPlayer::cancelDrag() {
     holdMouse = mouseUp = 0;
     startTile = endTile = nullptr;
+}
+
+void TPlayer::prepareDraw(TGameObject& object, const PointRef& scroll) {
+    const TGameObject* self = &object;
+    auto tile = dynamic_cast<const TTile*>(self);
+
+    // The marked building's tile and, for harvesters, its area on its own faction's tiles.
+    THouseRef marked = markedHouse;
+    if (tile && marked && tile->faction == marked->faction) {
+        if (marked->tile.lock().get() == tile)
+            object.highlight(scroll);
+        else if (hasHarvestArea(marked.get()) && TTileMap::inRangeSup(*tile->coords, *marked->coords, marked->areaRange))
+            object.highlight(scroll);
+    }
+
+    if (state != BUILD) return;
+    TStructureRef templ = buildTemplateAt(buildId);
+
+    // Foreign ground, structures and trees show grey.
+    if (tile && tile->faction != faction) SetColor(128, 128, 128);
+    TTileRef on = standingTile(self);
+    if (on && on->faction != faction) SetColor(128, 128, 128);
+
+    TTileRef focus = focusTile;
+    if (tile && focus && !endTile) {
+        if (tile == focus.get())
+            object.highlight(scroll);
+        else if (templ && hasHarvestArea(templ.get()) &&
+                 TTileMap::inRangeSup(*tile->coords, *focus->coords, std::static_pointer_cast<THouse>(templ)->areaRange))
+            object.highlight(scroll);
+    }
+
+    TTileRef start = startTile, end = endTile;
+    if (tile && start && end && buildId == 0) {
+        double ddx = end->coords->x - start->coords->x, ddy = end->coords->y - start->coords->y;
+        double stepX = 0, stepY = 0;
+        if (AbsDouble(ddx) <= AbsDouble(ddy))
+            stepY = SignDouble(ddy);
+        else
+            stepX = SignDouble(ddx);
+        int n = DoubleToInt(MaxDouble(AbsDouble(ddx), AbsDouble(ddy)));
+        for (int i = 0; i <= n; ++i) {
+            int x = DoubleToInt(start->coords->x + stepX * i), y = DoubleToInt(start->coords->y + stepY * i);
+            if (gameManager->tilemap && TTileMap::onTileMap(*gameManager->tilemap->dimension, x, y) &&
+                gameManager->tilemap->data[x][y].get() == tile) {
+                object.highlight(scroll);
+                break;
+            }
+        }
+    }
+
+    if (tile && start && end && buildId >= 8) {
+        double x0 = MinDouble(start->coords->x, end->coords->x), x1 = MaxDouble(start->coords->x, end->coords->x);
+        double y0 = MinDouble(start->coords->y, end->coords->y), y1 = MaxDouble(start->coords->y, end->coords->y);
+        if (tile->coords->x >= x0 && tile->coords->x <= x1 && tile->coords->y >= y0 && tile->coords->y <= y1)
+            object.highlight(scroll);
+    }
+
+    // Whatever stands on the target tile: the preview itself, or what it would replace.
+    if (focus && on == focus) {
+        if (templ) {
+            int ok = templ->placementPossible(faction, DoubleToInt(focus->coords->x),
+                                              DoubleToInt(focus->coords->y));
+            if (self == templ.get() || isTreeOf(self, templ)) {
+                if (!ok || previewBlinkOn) {
+                    hide();
+                } else {
+                    SetColor(255, 255, 255);
+                    SetBlend(BLEND_ALPHA);
+                    SetAlpha(0.5);
+                }
+            } else if (!ok) {
+                SetColor(255, 0, 0);
+            } else if (dynamic_cast<const TTree*>(self)) {
+                hide();
+            }
+        }
+        if (buildId == -1) object.highlight(scroll);
+    }
+
+    if (!focus && templ && (self == templ.get() || isTreeOf(self, templ))) hide();
 }
