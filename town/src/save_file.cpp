@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "actions.h"
 #include "factions.h"
@@ -19,6 +20,8 @@
 namespace {
 
 bool damaged = false;
+std::vector<TSaveField>* trace = nullptr;
+std::string traceAt;  // the record being read
 
 // The smallest records, for telling a count that the rest of the file cannot hold.
 constexpr int kTileBytes = 36;       // a tile record and its street flag
@@ -26,6 +29,8 @@ constexpr int kStructureBytes = 48;  // a structure record with an empty name
 constexpr int kObjectBytes = 24;
 constexpr int kJobBytes = 24;
 constexpr int kFactions = 3;
+// Every game is made on a map of 60 x 60 tiles.
+constexpr int kMaxMapSide = 60;
 
 int64_t bytesLeft(const TStream& s) { return s.Size() - s.Position(); }
 
@@ -34,17 +39,42 @@ bool onLoadingMap(int x, int y) {
     return map && TTileMap::onTileMap(*map->dimension, x, y);
 }
 
-std::vector<int> goodsSized(std::vector<int> values) {
-    if (int(values.size()) == TGoods::N_GOODS) return values;
+// An array of goods has one entry per good: any other length is damage, found before the
+// entries are read or anything is allocated for them.
+bool goodsLength(TStream& s) {
+    if (s.ReadInt() == TGoods::N_GOODS) return true;
     markLoadDamaged();
-    return std::vector<int>(TGoods::N_GOODS, 0);
+    return false;
 }
 
 }  // namespace
 
 const TTileMap* loadingMap() { return gameManager ? gameManager->tilemap.get() : nullptr; }
 
+bool nearLoadingMap(double x, double y) {
+    const TTileMap* map = loadingMap();
+    if (!map) return false;
+    // The corner tiles' points bound the map's picture; trees stand up to 10 pixels beside their
+    // tile's point and buildings and walkers up to 9 below it, well inside one more tile.
+    constexpr double half = TTileMap::TILESIZE / 2.0, quarter = TTileMap::TILESIZE / 4.0;
+    constexpr double margin = TTileMap::TILESIZE;
+    const int w = map->width(), h = map->height();
+    return x >= -(h - 1) * half - margin && x <= (w - 1) * half + margin && y >= -margin &&
+           y <= (w + h - 2) * quarter + margin;
+}
+
 void markLoadDamaged() { damaged = true; }
+
+bool tracingSave() { return trace != nullptr; }
+
+void traceRecord(std::string record) {
+    if (trace) traceAt = std::move(record);
+}
+
+TStream& field(TStream& s, const char* name) {
+    if (trace) trace->push_back({s.Position(), traceAt, name});
+    return s;
+}
 
 bool loadIntact(const TStream& s) { return !damaged && !s.Failed(); }
 
@@ -55,6 +85,13 @@ double readDouble(TStream& s) {
     if (std::isfinite(v)) return v;
     markLoadDamaged();
     return 0;
+}
+
+double readDoubleIn(TStream& s, double lo, double hi) {
+    const double v = readDouble(s);
+    if (v >= lo && v <= hi) return v;
+    markLoadDamaged();
+    return lo;
 }
 
 int readCount(TStream& s, int bytesEach) {
@@ -101,13 +138,18 @@ std::vector<double> readDoubleArray(TStream& s) {
     return values;
 }
 
-std::vector<int> readGoodsArray(TStream& s) { return goodsSized(readIntArray(s)); }
+std::vector<int> readGoodsArray(TStream& s, int lo, int hi) {
+    std::vector<int> values(TGoods::N_GOODS, 0);
+    if (goodsLength(s))
+        for (int& v : values) v = readIntIn(s, lo, hi);
+    return values;
+}
 
 std::vector<double> readGoodsDoubleArray(TStream& s) {
-    std::vector<double> values = readDoubleArray(s);
-    if (int(values.size()) == TGoods::N_GOODS) return values;
-    markLoadDamaged();
-    return std::vector<double>(TGoods::N_GOODS, 0.0);
+    std::vector<double> values(TGoods::N_GOODS, 0.0);
+    if (goodsLength(s))
+        for (double& v : values) v = readDouble(s);
+    return values;
 }
 
 void writeName(TStream& s, const std::string& name) {
@@ -160,7 +202,7 @@ void writeActionEntry(TStream& s, TAction& action) {
 
 TActionRef readActionEntry(TStream& s, const TWorkerRef& worker) {
     TActionRef action;
-    switch (s.ReadInt()) {
+    switch (field(s, "TAction id").ReadInt()) {
         case TAction::SPAWN: action = std::make_shared<TAction_Spawn>(); break;
         case TAction::WALKTO: action = std::make_shared<TAction_WalkTo>(); break;
         case TAction::PICKFRUIT: action = std::make_shared<TAction_pickFruit>(); break;
@@ -198,14 +240,20 @@ TStructureRef make() {
 struct Section {
     bool (*holds)(const TGameObject&);
     TStructureRef (*make)();
+    const char* name;
 };
 const Section kSections[] = {
-    {holds<TFruit>, make<TFruit>},           {holds<TCrop>, make<TCrop>},
-    {holds<TWarehouse>, make<TWarehouse>},   {holds<TCakeBaker>, make<TCakeBaker>},
-    {holds<TFruitPicker>, make<TFruitPicker>}, {holds<TVendor>, make<TVendor>},
-    {holds<TJuiceFactory>, make<TJuiceFactory>}, {holds<TFarm>, make<TFarm>},
-    {holds<TWindMill>, make<TWindMill>},     {holds<TTownHouse>, make<TTownHouse>},
-    {holds<TMonument>, make<TMonument>},
+    {holds<TFruit>, make<TFruit>, "plantation"},
+    {holds<TCrop>, make<TCrop>, "crop field"},
+    {holds<TWarehouse>, make<TWarehouse>, "warehouse"},
+    {holds<TCakeBaker>, make<TCakeBaker>, "cake factory"},
+    {holds<TFruitPicker>, make<TFruitPicker>, "fruit picker"},
+    {holds<TVendor>, make<TVendor>, "vendor"},
+    {holds<TJuiceFactory>, make<TJuiceFactory>, "juice factory"},
+    {holds<TFarm>, make<TFarm>, "farm"},
+    {holds<TWindMill>, make<TWindMill>, "windmill"},
+    {holds<TTownHouse>, make<TTownHouse>, "town house"},
+    {holds<TMonument>, make<TMonument>, "monument"},
 };
 constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
 
@@ -296,22 +344,24 @@ void place(const TStructureRef& structure) {
 // Builds the game of the file into the game manager, whose parts have been set aside; false as
 // soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
-    const int w = s.ReadInt(), h = s.ReadInt();
-    // Divided, since w * h * kTileBytes can pass the 64-bit range.
-    if (w <= 0 || h <= 0 || int64_t(w) * h > bytesLeft(s) / kTileBytes) return false;
+    traceRecord("header");
+    const int w = field(s, "width").ReadInt(), h = field(s, "height").ReadInt();
+    // A sparse file can be as long as its header claims: the bound is what a game writes.
+    if (w <= 0 || h <= 0 || w > kMaxMapSide || h > kMaxMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
     gm.tilemap = std::make_shared<TTileMap>();
     gm.tilemap->init(w, h);
     gm.objectList = std::make_shared<TList>();
     gm.drawList = std::make_shared<TList>();
     gm.testList = std::make_shared<TList>();
-    const int scrollX = s.ReadInt(), scrollY = s.ReadInt();
+    const int scrollX = field(s, "scroll.x").ReadInt(), scrollY = field(s, "scroll.y").ReadInt();
     gm.scroll = NewPoint(scrollX, scrollY);
 
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
             const TTileRef& tile = gm.tilemap->data[x][y];
+            if (tracingSave()) traceRecord("tile (" + std::to_string(x) + ", " + std::to_string(y) + ")");
             tile->loadFromFile(s);
-            if (readFlag(s)) {
+            if (readFlag(field(s, "street flag"))) {
                 // Only the price and name are kept: the street's piece follows its neighbours.
                 TStreet read;
                 read.loadFromFile(s);
@@ -325,6 +375,7 @@ bool readGame(TGameManager& gm, TStream& s) {
 
     auto player = std::make_shared<TPlayer>();
     player->init(gm.tilemap, 0);
+    traceRecord("player");
     player->loadFromFile(s);
     // The player is faction 2 in every game; index 1 is the town's.
     if (!loadIntact(s) || player->faction != 2) return false;
@@ -343,15 +394,19 @@ bool readGame(TGameManager& gm, TStream& s) {
     gm.world = std::make_shared<TWorld>();
     gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
 
-    const int forests = readCount(s, kStructureBytes);
+    traceRecord("forests");
+    const int forests = readCount(field(s, "count"), kStructureBytes);
     for (int i = 0; i < forests && loadIntact(s); ++i) {
+        if (tracingSave()) traceRecord("forest " + std::to_string(i));
         auto forest = std::make_shared<TForest>();
         forest->loadFromFile(s);
         if (loadIntact(s)) place(forest);
     }
     for (const Section& section : kSections) {
-        const int n = readCount(s, kStructureBytes);
+        if (tracingSave()) traceRecord(section.name + std::string("s"));
+        const int n = readCount(field(s, "count"), kStructureBytes);
         for (int i = 0; i < n && loadIntact(s); ++i) {
+            if (tracingSave()) traceRecord(section.name + (" " + std::to_string(i)));
             TStructureRef structure = section.make();
             structure->loadFromFile(s);
             if (!loadIntact(s)) break;
@@ -359,16 +414,20 @@ bool readGame(TGameManager& gm, TStream& s) {
             if (auto monument = std::dynamic_pointer_cast<TMonument>(structure)) town->monument = monument;
         }
     }
-    const int workers = readCount(s, kObjectBytes);
+    traceRecord("workers");
+    const int workers = readCount(field(s, "count"), kObjectBytes);
     for (int i = 0; i < workers && loadIntact(s); ++i) {
+        if (tracingSave()) traceRecord("worker " + std::to_string(i));
         auto worker = std::make_shared<TWorker>();
         worker->loadFromFile(s);
         // A worker whose building is not there is left out.
         if (loadIntact(s) && !worker->house.expired()) gm.addObject(worker);
     }
     for (int f = 0; f < kFactions; ++f) {
-        const int n = readCount(s, kJobBytes);
+        if (tracingSave()) traceRecord("offers of faction " + std::to_string(f));
+        const int n = readCount(field(s, "count"), kJobBytes);
         for (int i = 0; i < n && loadIntact(s); ++i) {
+            if (tracingSave()) traceRecord("offer " + std::to_string(i) + " of faction " + std::to_string(f));
             auto job = std::make_shared<TJob>();
             job->loadFromFile(s);
             if (!job->structure) continue;
@@ -389,14 +448,53 @@ bool readGame(TGameManager& gm, TStream& s) {
     return true;
 }
 
+// Whether the file loads as a game; the game manager keeps its own game either way.
+bool loadsBack(TGameManager& gm, const std::string& path) {
+    TStreamRef s = OpenFileForReading(path);
+    if (!s) return false;
+    GameParts running;
+    swapParts(gm, running);
+    damaged = false;
+    const bool ok = readGame(gm, *s);
+    s->Close();
+    damaged = false;
+    GameParts read;
+    swapParts(gm, read);
+    releaseParts(read);
+    swapParts(gm, running);
+    return ok;
+}
+
 }  // namespace
+
+std::vector<TSaveField> traceSaveFile(const std::string& path) {
+    std::vector<TSaveField> fields;
+    if (!gameManager) return fields;
+    trace = &fields;
+    loadsBack(*gameManager, path);
+    trace = nullptr;
+    return fields;
+}
 
 int TGameManager::saveGameToFile(const std::string& path) {
     if (!tilemap || !player || !objectList) return 0;
-    TStreamRef s = OpenFileForWriting(path);
+    // A game that holds what no save can hold (a walker run off to infinity) would replace the
+    // last good file with one that never loads: the save is read back before it goes in place.
+    const std::string check = path + ".check";
+    TStreamRef s = OpenFileForWriting(check);
     if (!s) return 0;
     writeGame(*this, *s);
-    // A write that fails leaves the previous file as it was.
+    // A write that fails leaves the previous file as it was, and says so.
+    if (!s->Close()) return 0;
+    const bool loads = loadsBack(*this, check);
+    std::remove(check.c_str());
+    if (!loads) {
+        std::fprintf(stderr, "cannot save \"%s\": the game holds values that no save file can\n", path.c_str());
+        return 0;
+    }
+    s = OpenFileForWriting(path);
+    if (!s) return 0;
+    writeGame(*this, *s);
     s->Close();
     return 0;
 }

@@ -5,6 +5,7 @@
 // A save file has no length, version or checksum, so the readers check what they read as they go:
 // a value that no saved game can hold (a length beyond the end of the file, a tile off the map, an
 // unknown action) marks the load damaged, and the load is then refused as a whole.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ int writeIntArray(TStream& s, const std::vector<int>& values);
 std::vector<int> readIntArray(TStream& s);
 int writeDoubleArray(TStream& s, const std::vector<double>& values);
 std::vector<double> readDoubleArray(TStream& s);
-// An array of one entry per good.
-std::vector<int> readGoodsArray(TStream& s);
+// An array of one entry per good, each damaged unless lo <= value <= hi. The length is checked
+// before anything is allocated.
+std::vector<int> readGoodsArray(TStream& s, int lo, int hi);
 std::vector<double> readGoodsDoubleArray(TStream& s);
 // The number of characters, then one byte each.
 void writeName(TStream& s, const std::string& name);
@@ -31,6 +33,8 @@ std::string readName(TStream& s);
 
 // Damaged unless finite: no field of the game holds an infinity or NaN.
 double readDouble(TStream& s);
+// Damaged unless finite and lo <= value <= hi.
+double readDoubleIn(TStream& s, double lo, double hi);
 // A number of items still to come in the file, each at least `bytesEach` long; a count that is
 // negative or larger than the rest of the file is damage and reads as 0.
 int readCount(TStream& s, int bytesEach);
@@ -61,6 +65,26 @@ void writeActionEntry(TStream& s, TAction& action);
 std::shared_ptr<TAction> readActionEntry(TStream& s, const std::shared_ptr<TWorker>& worker);
 // A presence flag: 1 and the item follows, 0 and nothing does.
 int readFlag(TStream& s);
+
+// Whether a point in map pixels lies on the picture of the loading map or within a tile of it:
+// everything of a game stands or walks there.
+bool nearLoadingMap(double x, double y);
+
+// A trace of a load: where each field of each record begins, so that the golden runs can say
+// which field of which record two files first differ in.
+struct TSaveField {
+    int64_t at;          // the field's first byte
+    std::string record;  // "tile (3, 4)", "windmill 2", "worker 17", ...
+    std::string field;   // "TWorker.carryAmount", ...
+};
+// The fields of the file in file order, as far as a load reads it; the game manager keeps its
+// game.
+std::vector<TSaveField> traceSaveFile(const std::string& path);
+bool tracingSave();
+// The record whose fields are read next.
+void traceRecord(std::string record);
+// Names the field read next from the stream, while a trace is taken.
+TStream& field(TStream& s, const char* name);
 
 // The map that a load is rebuilding: the game manager's, which the load has replaced first.
 const TTileMap* loadingMap();

@@ -1,7 +1,6 @@
 // The save record of every stored class: its base class's record, then its own fields in a fixed
 // order. Objects are referred to by the tile they stand on or by a faction's index, and reading
 // finds them again on the map and among the factions that the load has rebuilt.
-#include <limits>
 
 #include "actions.h"
 #include "factories.h"
@@ -21,15 +20,41 @@
 
 namespace {
 
+// Bounds of what a game writes, each far above it but low enough that no sum or step of the
+// game's arithmetic on a loaded value leaves the int range.
 // Far above any building of the game, which has at most five.
 constexpr int kMaxWorkerSlots = 64;
+// A forest or plantation grows at most three.
+constexpr int kMaxTrees = 16;
+// The longest name of a building is 13 characters.
+constexpr int kMaxNameLength = 64;
+// A trip queues at most six actions.
+constexpr int kMaxQueuedActions = 64;
+// Every picture of the game has fewer cells; -1 hides a worker.
+constexpr int kMaxCell = 1023;
+// Stock, reservations and loads: warehouses on every tile of the largest map hold 36,010 units.
+constexpr int kMaxStock = 1 << 20;
+// A building's stock limit; the sum over a warehouse on every tile stays in range.
+constexpr int kMaxStockLimit = 1 << 16;
+// Gold, with room for what selling the largest stock brings.
+constexpr int kMaxGold = 1 << 30;
+// Every worker and resident walks 16 pixels a second.
+constexpr double kMaxSpeed = 64.0;
 constexpr int kTreeBytes = 32;
 constexpr int kTileRefBytes = 8;
 constexpr int kActionEntryBytes = 8;
 
+// A count of at most `most` items, each at least `bytesEach` long in the rest of the file.
+int readCountUpTo(TStream& s, int bytesEach, int most) {
+    const int n = readCount(s, bytesEach);
+    if (n <= most) return n;
+    markLoadDamaged();
+    return 0;
+}
+
 // Trees come back made anew for their forest or plantation, at the places they were read with.
 std::vector<TTreeRef> readTrees(TStream& s, TStructure& owner) {
-    std::vector<TTreeRef> trees(readCount(s, kTreeBytes));
+    std::vector<TTreeRef> trees(readCountUpTo(field(s, "trees"), kTreeBytes, kMaxTrees));
     const auto self = std::static_pointer_cast<TStructure>(owner.shared_from_this());
     for (TTreeRef& tree : trees) {
         TTree read;
@@ -59,19 +84,19 @@ void writeSlots(TStream& s, const std::vector<std::shared_ptr<Field>>& slots) {
 template <class Field>
 std::vector<std::shared_ptr<Field>> readSlots(TStream& s, size_t workerSlots) {
     std::vector<std::shared_ptr<Field>> slots(workerSlots);
-    if (size_t(readCount(s, 4)) != workerSlots) {
+    if (size_t(readCount(field(s, "currentJobs"), 4)) != workerSlots) {
         markLoadDamaged();
         return slots;
     }
-    for (auto& field : slots)
-        if (readFlag(s)) field = readStructureRef<Field>(s);
+    for (auto& target : slots)
+        if (readFlag(field(s, "currentJobs flag"))) target = readStructureRef<Field>(field(s, "currentJobs target"));
     return slots;
 }
 
 // What a load or unload works on: the building and its goods, which for a warehouse are its
 // faction's storage.
 THouseRef readGoodsHolder(TStream& s, TGoodsArrayRef& goods) {
-    THouseRef house = readStructureRef<THouse>(s);
+    THouseRef house = readStructureRef<THouse>(field(s, "house"));
     if (auto warehouse = std::dynamic_pointer_cast<TWarehouse>(house))
         goods = storageOf(controlOf(warehouse->faction));
     else
@@ -84,10 +109,17 @@ void writePoint(TStream& s, const PointRef& p) {
     s.WriteDouble(p ? p->y : 0.0);
 }
 
-PointRef readPoint(TStream& s) {
-    const double x = readDouble(s);
-    const double y = readDouble(s);
+// A point far off the map would run a walker's steps to infinity within a few frames.
+PointRef readPoint(TStream& s, const char* xName, const char* yName) {
+    const double x = readDouble(field(s, xName));
+    const double y = readDouble(field(s, yName));
+    if (!nearLoadingMap(x, y)) markLoadDamaged();
     return NewPoint(x, y);
+}
+
+std::string readBuildingName(TStream& s) {
+    const int n = readCountUpTo(s, 1, kMaxNameLength);
+    return s.ReadString(n);
 }
 
 }  // namespace
@@ -102,10 +134,10 @@ int TGameObject::saveToFile(TStream& s) {
 }
 
 int TGameObject::loadFromFile(TStream& s) {
-    PointRef p = readPoint(s);
+    PointRef p = readPoint(s, "TGameObject.pos.x", "TGameObject.pos.y");
     // Every object of the game is drawn from one of the image slots.
-    const int img = readIntIn(s, 0, TResManager::IMAGE_SLOTS - 1);
-    const int fr = s.ReadInt();
+    const int img = readIntIn(field(s, "TGameObject.imgId"), 0, TResManager::IMAGE_SLOTS - 1);
+    const int fr = readIntIn(field(s, "TGameObject.frame"), -1, kMaxCell);
     TGameObject::init(p, img, fr);
     return 0;
 }
@@ -119,8 +151,8 @@ int TTile::saveToFile(TStream& s) {
 
 int TTile::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
-    collision = readIntIn(s, 0, 1);
-    faction = readFactionNumber(s);
+    collision = readIntIn(field(s, "TTile.collision"), 0, 1);
+    faction = readFactionNumber(field(s, "TTile.faction"));
     return 0;
 }
 
@@ -132,7 +164,7 @@ int TTree::saveToFile(TStream& s) {
 
 int TTree::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
-    scale = readDouble(s);
+    scale = readDouble(field(s, "TTree.scale"));
     return 0;
 }
 
@@ -150,9 +182,9 @@ int TStructure::saveToFile(TStream& s) {
 
 int TStructure::loadFromFile(TStream& s) {
     TGameObject::loadFromFile(s);
-    faction = readFactionNumber(s);
-    const int x = s.ReadInt();
-    const int y = s.ReadInt();
+    faction = readFactionNumber(field(s, "TStructure.faction"));
+    const int x = field(s, "TStructure.coords.x").ReadInt();
+    const int y = field(s, "TStructure.coords.y").ReadInt();
     const TTileMap* map = loadingMap();
     if (map && TTileMap::onTileMap(*map->dimension, x, y)) {
         tile = map->data[x][y];
@@ -164,10 +196,10 @@ int TStructure::loadFromFile(TStream& s) {
         coords = NewPoint(0, 0);
     }
     // A footprint reaching past the map would make the placement test count past the int range.
-    dx = readIntIn(s, 1, map ? map->width() : 1);
-    dy = readIntIn(s, 1, map ? map->height() : 1);
-    price = s.ReadInt();
-    name = readName(s);
+    dx = readIntIn(field(s, "TStructure.dx"), 1, map ? map->width() : 1);
+    dy = readIntIn(field(s, "TStructure.dy"), 1, map ? map->height() : 1);
+    price = field(s, "TStructure.price").ReadInt();
+    name = readBuildingName(field(s, "TStructure.name"));
     return 0;
 }
 
@@ -179,7 +211,7 @@ int TStreet::saveToFile(TStream& s) {
 
 int TStreet::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
-    streetId = s.ReadInt();
+    streetId = field(s, "TStreet.streetId").ReadInt();
     return 0;
 }
 
@@ -210,12 +242,12 @@ int TFruit::saveToFile(TStream& s) {
 int TFruit::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
     fruits = readTrees(s, *this);
-    fruitId = readGoodsId(s);
-    state = readIntIn(s, GROWING, PRODUCING);
-    rate = readDouble(s);
-    amount = readDouble(s);
-    timer = readDouble(s);
-    scale = readDouble(s);
+    fruitId = readGoodsId(field(s, "TFruit.fruitId"));
+    state = readIntIn(field(s, "TFruit.state"), GROWING, PRODUCING);
+    rate = readDouble(field(s, "TFruit.rate"));
+    amount = readDouble(field(s, "TFruit.amount"));
+    timer = readDouble(field(s, "TFruit.timer"));
+    scale = readDouble(field(s, "TFruit.scale"));
     return 0;
 }
 
@@ -231,11 +263,11 @@ int TCrop::saveToFile(TStream& s) {
 
 int TCrop::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
-    fruitId = readGoodsId(s);
-    state = readIntIn(s, GROWING, PRODUCING);
-    rate = readDouble(s);
-    amount = readDouble(s);
-    timer = readDouble(s);
+    fruitId = readGoodsId(field(s, "TCrop.fruitId"));
+    state = readIntIn(field(s, "TCrop.state"), GROWING, PRODUCING);
+    rate = readDouble(field(s, "TCrop.rate"));
+    amount = readDouble(field(s, "TCrop.amount"));
+    timer = readDouble(field(s, "TCrop.timer"));
     return 0;
 }
 
@@ -255,15 +287,16 @@ int THouse::saveToFile(TStream& s) {
 
 int THouse::loadFromFile(TStream& s) {
     TStructure::loadFromFile(s);
-    goods = readGoodsArray(s);
-    reserved = readGoodsArray(s);
-    amount = s.ReadInt();
+    goods = readGoodsArray(field(s, "THouse.goods"), 0, kMaxStock);
+    reserved = readGoodsArray(field(s, "THouse.reserved"), -kMaxStock, kMaxStock);
+    amount = readIntIn(field(s, "THouse.amount"), 0, kMaxStockLimit);
     // The searches walk the square of this range tile by tile; no range needs more than the map.
     const TTileMap* map = loadingMap();
-    areaRange = readIntIn(s, 0, map ? map->width() + map->height() : 0);
-    direction = s.ReadInt();
-    productivity = readDouble(s);
-    workers.assign(readIntIn(s, 0, kMaxWorkerSlots), nullptr);
+    areaRange = readIntIn(field(s, "THouse.areaRange"), 0, map ? map->width() + map->height() : 0);
+    // Drawn mirrored or not.
+    direction = readIntIn(field(s, "THouse.direction"), -1, 1);
+    productivity = readDouble(field(s, "THouse.productivity"));
+    workers.assign(readIntIn(field(s, "THouse.workers"), 0, kMaxWorkerSlots), nullptr);
     return 0;
 }
 
@@ -315,11 +348,11 @@ int TTwoInputFactory::saveToFile(TStream& s) {
 
 int TTwoInputFactory::loadFromFile(TStream& s) {
     THouse::loadFromFile(s);
-    rate = s.ReadInt();
-    timer = readDouble(s);
-    cooldown = readDouble(s);
-    work_timer = readDouble(s);
-    total_timer = readDouble(s);
+    rate = field(s, "TFactory.rate").ReadInt();
+    timer = readDouble(field(s, "TFactory.timer"));
+    cooldown = readDouble(field(s, "TFactory.cooldown"));
+    work_timer = readDouble(field(s, "TFactory.work_timer"));
+    total_timer = readDouble(field(s, "TFactory.total_timer"));
     return 0;
 }
 
@@ -338,14 +371,15 @@ int TWindMill::saveToFile(TStream& s) {
 
 int TWindMill::loadFromFile(TStream& s) {
     THouse::loadFromFile(s);
-    rate = s.ReadInt();
-    timer = readDouble(s);
-    cooldown = readDouble(s);
-    animFrame = s.ReadInt();
-    animTimer = readDouble(s);
-    animDuration = readDouble(s);
-    work_timer = readDouble(s);
-    total_timer = readDouble(s);
+    rate = field(s, "TWindMill.rate").ReadInt();
+    timer = readDouble(field(s, "TWindMill.timer"));
+    cooldown = readDouble(field(s, "TWindMill.cooldown"));
+    // The sails show one of two cells.
+    animFrame = readIntIn(field(s, "TWindMill.animFrame"), 0, 1);
+    animTimer = readDouble(field(s, "TWindMill.animTimer"));
+    animDuration = readDouble(field(s, "TWindMill.animDuration"));
+    work_timer = readDouble(field(s, "TWindMill.work_timer"));
+    total_timer = readDouble(field(s, "TWindMill.total_timer"));
     return 0;
 }
 
@@ -367,23 +401,27 @@ int TTownHouse::saveToFile(TStream& s) {
 
 int TTownHouse::loadFromFile(TStream& s) {
     THouse::loadFromFile(s);
-    level = s.ReadInt();
-    maxLevel = s.ReadInt();
-    rates = readGoodsDoubleArray(s);
-    timers = readGoodsDoubleArray(s);
-    residents = readDouble(s);
-    maxResidents = s.ReadInt();
-    happyness = readGoodsDoubleArray(s);
-    reserved = readGoodsArray(s);
-    expands = readIntArray(s);
+    level = readIntIn(field(s, "TTownHouse.level"), 0, 1);
+    maxLevel = field(s, "TTownHouse.maxLevel").ReadInt();
+    rates = readGoodsDoubleArray(field(s, "TTownHouse.rates"));
+    timers = readGoodsDoubleArray(field(s, "TTownHouse.timers"));
+    residents = readDouble(field(s, "TTownHouse.residents"));
+    // Doubled at the level-up.
+    maxResidents = readIntIn(field(s, "TTownHouse.maxResidents"), 0, kMaxStock);
+    // Growth stops at the most residents.
+    if (!(residents >= 0 && residents <= maxResidents)) markLoadDamaged();
+    happyness = readGoodsDoubleArray(field(s, "TTownHouse.happyness"));
+    reserved = readGoodsArray(field(s, "TTownHouse.reserved"), -kMaxStock, kMaxStock);
+    expands.assign(readCountUpTo(field(s, "TTownHouse.expands"), 4, 4), 0);
+    for (int& direction : expands) direction = s.ReadInt();
     // Each entry names one of the four directions; the count says how many are left to try.
     for (int& direction : expands)
         if (direction < 0 || direction > 3) {
             markLoadDamaged();
             direction = 0;
         }
-    nExpands = readIntIn(s, 0, int(expands.size()));
-    buy_timer = readDouble(s);
+    nExpands = readIntIn(field(s, "TTownHouse.nExpands"), 0, int(expands.size()));
+    buy_timer = readDouble(field(s, "TTownHouse.buy_timer"));
     // Vendors are the player's alone, so a purchase reservation still standing is held in the
     // player's storage.
     reservedFaction = gameManager && gameManager->player ? gameManager->player->faction : -1;
@@ -401,10 +439,10 @@ int TPlayer::saveToFile(TStream& s) {
 }
 
 int TPlayer::loadFromFile(TStream& s) {
-    storage = readGoodsArray(s);
-    reserved = readGoodsArray(s);
-    gold = s.ReadInt();
-    faction = s.ReadInt();
+    storage = readGoodsArray(field(s, "TPlayer.storage"), 0, kMaxStock);
+    reserved = readGoodsArray(field(s, "TPlayer.reserved"), -kMaxStock, kMaxStock);
+    gold = readIntIn(field(s, "TPlayer.gold"), 0, kMaxGold);
+    faction = field(s, "TPlayer.faction").ReadInt();
     return 0;
 }
 
@@ -448,36 +486,37 @@ int TWorker::loadFromFile(TStream& s) {
     // Hidden (-1) or the first cell of one of the four animations.
     if (frame < -1 || frame > FR_CROP) markLoadDamaged();
     const auto self = std::static_pointer_cast<TWorker>(shared_from_this());
-    const THouseRef home = readStructureRef<THouse>(s);
+    const THouseRef home = readStructureRef<THouse>(field(s, "TWorker.house"));
     house = home;
-    state = s.ReadInt();
-    v = readDouble(s);
-    currentAction = readFlag(s) ? readActionEntry(s, self) : nullptr;
+    state = field(s, "TWorker.state").ReadInt();
+    v = readDoubleIn(field(s, "TWorker.v"), 0, kMaxSpeed);
+    currentAction = readFlag(field(s, "TWorker.currentAction flag")) ? readActionEntry(s, self) : nullptr;
     actionQueue = std::make_shared<TList>();
-    const int queued = readCount(s, kActionEntryBytes);
+    const int queued = readCountUpTo(field(s, "TWorker.actionQueue"), kActionEntryBytes, kMaxQueuedActions);
     for (int i = 0; i < queued && loadIntact(s); ++i)
         if (TActionRef action = readActionEntry(s, self)) action->_link = actionQueue->AddLast(action);
     job = nullptr;
-    if (readFlag(s)) {
+    if (readFlag(field(s, "TWorker.job flag"))) {
         job = std::make_shared<TJob>();
         job->loadFromFile(s);
     }
-    carryAmount = s.ReadInt();
-    carryId = readGoodsId(s);
-    maxCarry = s.ReadInt();
-    direction = s.ReadInt();
-    animTimer = readDouble(s);
-    animDuration = readDouble(s);
-    dFrame = s.ReadInt();
-    // The animation steps modulo this.
-    nFrames = readIntIn(s, 1, std::numeric_limits<int>::max());
+    carryAmount = readIntIn(field(s, "TWorker.carryAmount"), 0, kMaxStock);
+    carryId = readGoodsId(field(s, "TWorker.carryId"));
+    maxCarry = readIntIn(field(s, "TWorker.maxCarry"), 0, kMaxStock);
+    // Facing left or right.
+    direction = readIntIn(field(s, "TWorker.direction"), -1, 1);
+    animTimer = readDouble(field(s, "TWorker.animTimer"));
+    animDuration = readDouble(field(s, "TWorker.animDuration"));
+    dFrame = field(s, "TWorker.dFrame").ReadInt();
+    // The animation steps modulo this, within the look's block of cells.
+    nFrames = readIntIn(field(s, "TWorker.nFrames"), 1, 16);
     if (dFrame < 0 || dFrame >= nFrames) markLoadDamaged();
     // A block of 16 cells of the figure image: two looks of workers, four of residents.
-    gender = readIntIn(s, 0, 3);
-    productivity = readDouble(s);
-    work_timer = readDouble(s);
-    total_timer = readDouble(s);
-    const int slot = s.ReadInt();
+    gender = readIntIn(field(s, "TWorker.gender"), 0, 3);
+    productivity = readDouble(field(s, "TWorker.productivity"));
+    work_timer = readDouble(field(s, "TWorker.work_timer"));
+    total_timer = readDouble(field(s, "TWorker.total_timer"));
+    const int slot = field(s, "TWorker.slot").ReadInt();
     if (home && slot != -1) {
         // A slot holds one worker: a second one would leave the first working for nobody.
         if (slot >= 0 && slot < int(home->workers.size()) && !home->workers[slot])
@@ -494,7 +533,7 @@ int TAction::saveToFile(TStream& s) {
 }
 
 int TAction::loadFromFile(TStream& s) {
-    finished = s.ReadInt();
+    finished = field(s, "TAction.finished").ReadInt();
     return 0;
 }
 
@@ -506,7 +545,7 @@ int TAction_Spawn::saveToFile(TStream& s) {
 
 int TAction_Spawn::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    location = readPoint(s);
+    location = readPoint(s, "TAction_Spawn.location.x", "TAction_Spawn.location.y");
     return 0;
 }
 
@@ -518,7 +557,7 @@ int TAction_WalkTo::saveToFile(TStream& s) {
 
 int TAction_WalkTo::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    moveTarget = readPoint(s);
+    moveTarget = readPoint(s, "TAction_WalkTo.moveTarget.x", "TAction_WalkTo.moveTarget.y");
     return 0;
 }
 
@@ -531,8 +570,8 @@ int TAction_pickFruit::saveToFile(TStream& s) {
 
 int TAction_pickFruit::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    fruit = readStructureRef<TFruit>(s);
-    duration = readDouble(s);
+    fruit = readStructureRef<TFruit>(field(s, "TAction_pickFruit.fruit"));
+    duration = readDouble(field(s, "TAction_pickFruit.duration"));
     return 0;
 }
 
@@ -545,8 +584,8 @@ int TAction_pickCrop::saveToFile(TStream& s) {
 
 int TAction_pickCrop::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    crop = readStructureRef<TCrop>(s);
-    duration = readDouble(s);
+    crop = readStructureRef<TCrop>(field(s, "TAction_pickCrop.crop"));
+    duration = readDouble(field(s, "TAction_pickCrop.duration"));
     return 0;
 }
 
@@ -558,7 +597,7 @@ int TAction_rest::saveToFile(TStream& s) {
 
 int TAction_rest::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    duration = readDouble(s);
+    duration = readDouble(field(s, "TAction_rest.duration"));
     return 0;
 }
 
@@ -588,7 +627,7 @@ int TAction_Take::saveToFile(TStream& s) {
 int TAction_Take::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
     house = readGoodsHolder(s, goods);
-    fruitId = readGoodsId(s);
+    fruitId = readGoodsId(field(s, "TAction_Take.fruitId"));
     return 0;
 }
 
@@ -603,13 +642,15 @@ int TAction_WalkPath::saveToFile(TStream& s) {
 
 int TAction_WalkPath::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    const TTileRef target = readTileRef(s);
+    const TTileRef target = readTileRef(field(s, "TAction_WalkPath.targetTile"));
     targetTile = target;
-    PointRef p = readPoint(s);
+    PointRef p = readPoint(s, "TAction_WalkPath.moveTarget.x", "TAction_WalkPath.moveTarget.y");
     // A walk that has no tile left to head for ends at once, as it did before the save.
     moveTarget = target ? p : nullptr;
     path.clear();
-    const int n = readCount(s, kTileRefBytes);
+    // A route crosses each tile at most once.
+    const TTileMap* map = loadingMap();
+    const int n = readCountUpTo(field(s, "TAction_WalkPath.path"), kTileRefBytes, map ? map->width() * map->height() : 0);
     for (int i = 0; i < n; ++i) path.push_back(readTileRef(s));
     return 0;
 }
@@ -624,9 +665,9 @@ int TAction_Buy::saveToFile(TStream& s) {
 
 int TAction_Buy::loadFromFile(TStream& s) {
     TAction::loadFromFile(s);
-    control = readFactionRef(s);
-    townhouse = readStructureRef<TTownHouse>(s);
-    duration = readDouble(s);
+    control = readFactionRef(field(s, "TAction_Buy.control"));
+    townhouse = readStructureRef<TTownHouse>(field(s, "TAction_Buy.townhouse"));
+    duration = readDouble(field(s, "TAction_Buy.duration"));
     invisible = 0;
     return 0;
 }
@@ -642,11 +683,12 @@ int TJob::saveToFile(TStream& s) {
 }
 
 int TJob::loadFromFile(TStream& s) {
-    const THouseRef building = readStructureRef<THouse>(s);
+    const THouseRef building = readStructureRef<THouse>(field(s, "TJob.structure"));
     structure = building;
-    amount = s.ReadInt();
-    id = readGoodsId(s);
-    lifetime = readDouble(s);
+    // An offer is one carrier's load.
+    amount = readIntIn(field(s, "TJob.amount"), 0, PLAYER_CARRY);
+    id = readGoodsId(field(s, "TJob.id"));
+    lifetime = readDouble(field(s, "TJob.lifetime"));
     faction = building ? building->faction : 0;
     return 0;
 }

@@ -286,8 +286,7 @@ TEST_F(GameManagerTest, EscapeInGameEndsItAndLeavesNothingBehind) {
     auto house = std::make_shared<THouse>();
     house->init_THouse(t1, 0, 1, 1, "House", 22, TResManager::IMG_OBJ1, 1);
     auto worker = std::make_shared<TWorker>();
-    worker->init(house->pos->copy(), TResManager::IMG_WORKER, 0);
-    worker->house = house;
+    worker->init_TWorker(house->pos->copy(), 16.0, 0, PLAYER_CARRY, house);
     house->workers.push_back(worker);
     t1->placeStructure(house);
     gm.addObject(worker);

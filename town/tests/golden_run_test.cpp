@@ -3,9 +3,13 @@
 // is meant to alter play re-records them: RECORD_GOLDEN=1 ctest -R GoldenRun (see DEVELOPERS.md).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "platform/numbers.h"
 #include "platform/random.h"
 #include "player.h"
+#include "save_file.h"
 #include "structures.h"
 #include "town_fixture.h"
 #include "warehouses.h"
@@ -193,7 +198,46 @@ protected:
         size_t i = 0;
         while (i < now.size() && i < want.size() && now[i] == want[i]) ++i;
         ADD_FAILURE() << name << ": the save file differs first at byte " << i << " (now " << now.size()
-                      << " bytes, recorded " << want.size() << ")";
+                      << " bytes, recorded " << want.size() << ")" << firstDifference(now, want, i);
+    }
+
+    // The record and field that byte i falls in, and its value in both files. Both files are alike
+    // before i, so a load of either reads the same fields up to there; the longer one goes on.
+    static std::string firstDifference(const std::string& now, const std::string& want, size_t i) {
+        const std::string& longer = now.size() > want.size() ? now : want;
+        std::ofstream("traced.sav", std::ios::binary | std::ios::trunc) << longer;
+        const std::vector<TSaveField> fields = traceSaveFile("traced.sav");
+        size_t k = 0;
+        while (k + 1 < fields.size() && fields[k + 1].at <= int64_t(i)) ++k;
+        if (fields.empty() || fields[k].at > int64_t(i)) return "";
+        const TSaveField& f = fields[k];
+        const size_t from = size_t(f.at);
+        const size_t to = k + 1 < fields.size() ? size_t(fields[k + 1].at) : longer.size();
+        std::ostringstream out;
+        out << ", in " << f.record << ", field " << f.field << " (bytes " << from << " to " << to << "): ";
+        if (to - from == 4 || to - from == 8)
+            out << "now " << valueAt(now, from, to - from) << ", recorded " << valueAt(want, from, to - from);
+        else  // an array, name or reference: the bytes from the first that differs
+            out << "from its byte " << i - from << ", now " << valueAt(now, i, std::min<size_t>(8, to - i))
+                << ", recorded " << valueAt(want, i, std::min<size_t>(8, to - i));
+        return out.str();
+    }
+    static std::string valueAt(const std::string& bytes, size_t at, size_t n) {
+        if (at + n > bytes.size()) return "past the file's end";
+        std::ostringstream out;
+        if (n == 4) {
+            int32_t v;
+            std::memcpy(&v, bytes.data() + at, 4);
+            out << v;
+        } else if (n == 8) {
+            double v;
+            std::memcpy(&v, bytes.data() + at, 8);
+            out << std::setprecision(17) << v;
+        } else {
+            for (size_t j = 0; j < n; ++j)
+                out << (j ? " " : "") << std::hex << std::setw(2) << std::setfill('0') << (int(bytes[at + j]) & 0xff);
+        }
+        return out.str();
     }
 };
 

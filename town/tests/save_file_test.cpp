@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "economy_fixture.h"
 #include "platform/headless.h"
@@ -49,6 +50,21 @@ double doubleAt(const std::string& b, size_t at) {
 
 void putInt(std::string& b, size_t at, int v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = char((uint32_t(v) >> (8 * i)) & 0xff);
+}
+
+void putDouble(std::string& b, size_t at, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    for (int i = 0; i < 8; ++i) b.at(at + i) = char((bits >> (8 * i)) & 0xff);
+}
+
+// The saves kept beside the sources: every one was written by a game and must load.
+std::vector<std::filesystem::path> recordedSaves() {
+    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    std::vector<std::filesystem::path> saves;
+    for (const auto& dir : {root / "town/tests/golden", root / "fuzz/corpus/town_save_fuzz"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) saves.push_back(entry.path());
+    return saves;
 }
 
 // The record that one object writes.
@@ -568,4 +584,210 @@ TEST_F(SaveFileTest, ReferencesFindWhatNowStandsOnTheirTile) {
     EXPECT_EQ(buy->townhouse.lock(), house);
     EXPECT_EQ(buy->invisible, 0);  // shown when it starts
     EXPECT_EQ(std::static_pointer_cast<TTown>(gm().players[1])->buildings->First(), house);
+}
+
+// Values a game never reaches but the record can hold, each of which once loaded and, a few
+// frames later, ran a walker to infinity or an int past its range. Offsets are counted from the
+// start or the end of the record that holds the field.
+TEST_F(SaveFileTest, PositionsSpeedsAndCountsNoGameReachesAreRefused) {
+    buildSmallGame(6, 6);  // wide enough for the buildings' reach of 10
+    own(0, 0, 5, 5, 2);
+    auto bush = plantation(0, 2, TGoods::GOODS_APPLES, 0.5);
+    auto p = building<TFruitPicker>(1, 1, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 1, 16.0); });
+    auto m = mill(2, 1);
+    auto v = vendor(3, 3);
+    own(0, 3, 0, 3, 1);
+    auto home = building<TTownHouse>(0, 3, [](TTownHouse& h) { h.init_TTownHouse(0, 2, 10, 1, 5, 2, 16.0); }, 1);
+    const TWorkerRef& w = p->workers[0];
+    queueAction<TAction_Spawn>(w, *p->pos);
+    queueAction<TAction_WalkTo>(w, *NewPoint(bush->pos->x + 5, bush->pos->y + 1));
+    auto path = std::make_shared<TList>();
+    for (auto [x, y] : {std::pair{1, 1}, {1, 2}, {2, 2}}) path->AddLast(tile(x, y));
+    queueAction<TAction_WalkPath>(w, path);
+    std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string good = bytesOf("quicksave.sav");
+    auto start = [&](const std::string& record) {
+        const size_t at = good.find(record);
+        EXPECT_NE(at, std::string::npos);
+        return at;
+    };
+    const size_t ws = start(recordOf(*w)), we = ws + recordOf(*w).size();
+    const size_t ms = start(recordOf(*m)), me = ms + recordOf(*m).size();
+    const size_t ve = start(recordOf(*v)) + recordOf(*v).size();
+    const size_t he = start(recordOf(*home)) + recordOf(*home).size();
+    const size_t ps = start(recordOf(*gm().player));
+    const size_t bs = start(recordOf(*bush)), job = good.size() - 24;
+    // A town house ends with its happiness, reservations and expansions (arrays of 9, 9 and 4)
+    // and a timer; before them its most residents, and further back its level.
+    const size_t maxResidents = he - (4 + 8 * 9) - (4 + 4 * 9) - (4 + 4 * 4) - 4 - 8 - 4;
+    const size_t houseLevel = maxResidents - 8 - 2 * (4 + 8 * 9) - 4 - 4;
+    const double walkX = bush->pos->x + 5, pathX = tile(1, 2)->pos->x;
+    gm().endGame();
+
+    struct DoubleCase { const char* what; size_t at; double was, now; };
+    const double huge = std::numeric_limits<double>::max();
+    const DoubleCase doubles[] = {
+        {"a worker far off the map", ws, p->pos->x, 1e6},
+        {"a plantation far off the map", bs + 8, bush->pos->y, -1e6},
+        {"a speed of 1.8e308", ws + 36, 16.0, huge},
+        {"a walker going backwards", ws + 36, 16.0, -16.0},
+        {"a spawn point far off the map", ws + 60, p->pos->x, -1e9},
+        {"a walk target of 1.8e308", ws + 84, walkX, huge},
+        {"a walk target two tiles below the map", ws + 92, bush->pos->y + 1, 80.0 + 64.0},
+        {"a path point far off the map", ws + 116, pathX, 1e12},
+    };
+    struct IntCase { const char* what; size_t at; int was, now; };
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    const IntCase ints[] = {
+        {"a windmill's sails on cell 2^31-1", me - 36, 0, most},
+        {"a windmill's sails on cell -2^31", me - 36, 0, least},
+        {"a building on picture cell 2^31-1", ms + 20, 25, most},
+        {"a stock limit of 2^31-1", ve - 24, 0, most},
+        {"a stock of 2^31-1", ve - 24 - 80 + 4, 0, most},
+        {"a building drawn at scale 5", ve - 16, 1, 5},
+        {"the player's reservation of -2^31", ps + 44 + 4 * TGoods::GOODS_APPLES, 0, least},
+        {"negative stock in storage", ps + 4, 0, -1},
+        {"gold of 2^31-1", ps + 80, 1000, most},
+        {"a load of 2^31-1 units", we - 72, 0, most},
+        {"a carrier of 2^31-1 units", we - 64, 5, most},
+        {"a worker facing 7", we - 60, 1, 7},
+        {"2^31-1 animation steps", we - 36, 2, most},
+        {"a house at level 5", houseLevel, 0, 5},
+        {"room for 2^31-1 residents", maxResidents, 10, most},
+        {"more residents than room", maxResidents, 10, 4},
+        {"an offer of 2^31-1 units", job + 8, 5, most},
+        {"a trip of 2^20 actions", ws + 48, 3, 1 << 20},
+    };
+    const MenuState before = menuState();
+    auto refused = [&](const std::string& bad, const std::string& what) {
+        writeBytes("quicksave.sav", bad);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << what;
+        expectUnchanged(before, what);
+    };
+    for (const DoubleCase& c : doubles) {
+        std::string bad = good;
+        ASSERT_EQ(doubleAt(bad, c.at), c.was) << c.what;
+        putDouble(bad, c.at, c.now);
+        refused(bad, c.what);
+    }
+    for (const IntCase& c : ints) {
+        std::string bad = good;
+        ASSERT_EQ(intAt(bad, c.at), c.was) << c.what;
+        putInt(bad, c.at, c.now);
+        refused(bad, c.what);
+    }
+
+    // The same game is accepted as written, and with the largest values a game reaches.
+    std::string edge = good;
+    putDouble(edge, ws + 92, 80.0 + 9.0);  // a crop field's stand on the bottom tile
+    putInt(edge, me - 36, 1);
+    putInt(edge, ps + 80, 100000);
+    for (const std::string& file : {good, edge}) {
+        writeBytes("quicksave.sav", file);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    }
+}
+
+// The header is read before anything is made for it: a map wider than any game makes is refused
+// even when the file holds all its tiles, and at once when a sparse file claims 10,000 x 10,000.
+TEST_F(SaveFileTest, MapsLargerThanAGameMakesAreRefused) {
+    const MenuState before = [] {
+        buildSmallGame(2, 2);
+        gm().saveGameToFile("small.sav");
+        gm().endGame();
+        return menuState();
+    }();
+    std::string sparse = bytesOf("small.sav").substr(0, 16);
+    putInt(sparse, 0, 10000);
+    putInt(sparse, 4, 10000);
+    writeBytes("quicksave.sav", sparse);
+    std::filesystem::resize_file("quicksave.sav", uint64_t(10000) * 10000 * 36 + 4096);
+    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0);
+    expectUnchanged(before, "a sparse map of 10,000 x 10,000");
+
+    buildSmallGame(60, 60);
+    gm().saveGameToFile("largest.sav");
+    gm().endGame();
+    EXPECT_EQ(gm().loadGameFromFile("largest.sav"), 1);
+    // One more column of tiles, copies of the last: a whole file of a map 61 tiles wide.
+    std::string wide = bytesOf("largest.sav");
+    const size_t tilesEnd = 16 + 60 * 60 * 36;
+    wide.insert(tilesEnd, wide.substr(tilesEnd - 60 * 36, 60 * 36));
+    putInt(wide, 0, 61);
+    gm().endGame();
+    const MenuState menu = menuState();
+    writeBytes("quicksave.sav", wide);
+    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0);
+    expectUnchanged(menu, "61 x 60 tiles");
+}
+
+// A game that has come to hold what no save can hold keeps the last good file: the save is
+// refused in one line, and the next save of a sound game goes through.
+TEST_F(SaveFileTest, AGameNoSaveCanHoldKeepsTheLastFile) {
+    buildSmallGame(4, 4);
+    own(0, 0, 3, 3, 2);
+    auto p = picker(1, 1);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string last = bytesOf("quicksave.sav");
+    ASSERT_FALSE(last.empty());
+
+    const double x = p->workers[0]->pos->x;
+    for (double poison : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9}) {
+        p->workers[0]->pos->x = poison;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gm().saveGameToFile("quicksave.sav"), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("cannot save \"quicksave.sav\""), std::string::npos) << said;
+        EXPECT_EQ(bytesOf("quicksave.sav"), last) << poison;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("quicksave.sav", 0) == 0) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"quicksave.sav"});
+
+    p->workers[0]->pos->x = x;
+    p->goods[TGoods::GOODS_APPLES] = 3;
+    gm().saveGameToFile("quicksave.sav");
+    EXPECT_NE(bytesOf("quicksave.sav"), last);
+    gm().endGame();
+    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+}
+
+TEST_F(SaveFileTest, EverySaveAGameWroteLoads) {
+    makeManager();
+    const std::vector<std::filesystem::path> saves = recordedSaves();
+    EXPECT_GE(saves.size(), 5u);
+    for (const auto& save : saves) EXPECT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
+}
+
+// A trace of a load names the record and field that each byte of the file belongs to: what the
+// golden runs report when a save differs.
+TEST_F(SaveFileTest, ATraceNamesTheRecordAndFieldOfEachByte) {
+    buildSmallGame(3, 3);
+    own(0, 0, 2, 2, 2);
+    auto p = building<TFruitPicker>(1, 1, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 1, 16.0); });
+    queueAction<TAction_WalkTo>(p->workers[0], *p->pos);
+    std::make_shared<TJob>()->init(p, 5, TGoods::GOODS_APPLES, 7.5);
+    gm().saveGameToFile("quicksave.sav");
+    const std::string b = bytesOf("quicksave.sav");
+    const TTileMapRef map = gm().tilemap;
+    const std::vector<TSaveField> fields = traceSaveFile("quicksave.sav");
+    EXPECT_EQ(gm().tilemap, map);  // the game in play stays
+    ASSERT_FALSE(fields.empty());
+    auto at = [&](size_t i) {
+        size_t k = 0;
+        while (k + 1 < fields.size() && fields[k + 1].at <= int64_t(i)) ++k;
+        return fields[k].record + " / " + fields[k].field;
+    };
+    const size_t worker = b.find(recordOf(*p->workers[0]));
+    EXPECT_EQ(fields[0].at, 0);
+    EXPECT_EQ(at(0), "header / width");
+    EXPECT_EQ(at(16 + 5 * 36 + 20), "tile (1, 2) / TGameObject.frame");
+    EXPECT_EQ(at(16 + 9 * 36 + 80), "player / TPlayer.gold");
+    EXPECT_EQ(at(worker + 36), "worker 0 / TWorker.v");
+    EXPECT_EQ(at(worker + 60), "worker 0 / TAction_WalkTo.moveTarget.x");
+    EXPECT_EQ(at(b.size() - 10), "offer 0 of faction 2 / TJob.id");
+    for (size_t k = 1; k < fields.size(); ++k) EXPECT_LT(fields[k - 1].at, fields[k].at) << fields[k].field;
 }
