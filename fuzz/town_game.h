@@ -1,93 +1,42 @@
 #pragma once
-// A small Tembrook game at work, built the way the player's placement builds it: a street past a
-// fruit picker, a farm, a mill, a baker, a juice factory, a warehouse and a vendor, with
-// plantations, crop fields and a forest, played until the workers are on their errands.
+// A small Tembrook game at work: the production row (a street past fruit pickers, a farm, a mill,
+// a baker, a juice factory and a warehouse, with plantations and crop fields), a vendor beside it
+// and a forest behind, played until the workers are on their errands.
 #include <algorithm>
 #include <memory>
 
-#include "factories.h"
 #include "game_manager.h"
-#include "harvesting.h"
 #include "main_loop.h"
-#include "plantations.h"
 #include "platform/random.h"
-#include "resources.h"
-#include "town.h"
-#include "warehouses.h"
+#include "structures.h"
+#include "town_layouts.h"
 #include "world.h"
 
 namespace fuzz {
 
-inline TTileRef TileAt(int x, int y) { return gameManager->tilemap->data[x][y]; }
-
-template <class T, class Init>
-void PlaceBuilding(int x, int y, Init classInit) {
-    auto b = std::make_shared<T>();
-    b->init_THouse(TileAt(x, y), 100, 1, 1, "Building", 22, TResManager::IMG_OBJ1, 1);
-    classInit(*b);
-    TileAt(x, y)->eraseStructure();
-    TileAt(x, y)->placeStructure(b);
-}
-
-// A manager in the menu state, as start-up leaves it, holding a small game of w x h tiles (at least 10 x 7).
+// A manager in the menu state, as start-up leaves it, holding a small game of w x h tiles (at least 12 x 9).
 inline void BuildSmallTown(int w, int h, double playSeconds) {
     resetTownGlobals();
     gameManager = std::make_shared<TGameManager>();
     gameManager->init();
     TGameManager& gm = *gameManager;
     SeedRandom(7);
-    gm.tilemap = std::make_shared<TTileMap>();
-    gm.tilemap->init(w, h);
-    gm.objectList = std::make_shared<TList>();
-    gm.drawList = std::make_shared<TList>();
-    gm.testList = std::make_shared<TList>();
-    gm.scroll = NewPoint(-30, 12);
     TControl::loadBuildTemplates();
-    gm.player = std::make_shared<TPlayer>();
-    gm.player->init(gm.tilemap, 1000);
-    gm.player->faction = 2;
-    gm.players.assign(3, nullptr);
-    gm.players[2] = gm.player;
-    auto town = std::make_shared<TTown>();
-    town->init(1000);
-    town->faction = 1;
-    gm.players[1] = town;
-    gm.players[0] = std::make_shared<TControl>();
-    gm.players[0]->init_control(1000);
-    gm.world = std::make_shared<TWorld>();
-    gm.world->init(gm.tilemap, NewPoint(w / 2, h / 2), 3);
+    makeEmptyGame(gm, w, h);
+    gm.scroll = NewPoint(-30, 12);
+    gm.world->townCenter = NewPoint(w / 2, h / 2);
+    gm.world->townRange = 3;
 
     for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) TileAt(x, y)->faction = 2;
-    for (int x = 0; x < 8; ++x) {
-        auto street = std::make_shared<TStreet>();
-        street->init_TStreet(TileAt(x, 1), 5, "Street");
-        TileAt(x, 1)->placeStructure(street);
-    }
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) TStreet::updateId3x3(gm.tilemap, x, y);
-    PlaceBuilding<TFruitPicker>(0, 2, [](TFruitPicker& p) { p.init_TFruitPicker(10, 3, 3, 16.0); });
-    PlaceBuilding<TFarm>(1, 2, [](TFarm& f) { f.init_TFarm(10, 3, 3, 16.0); });
-    PlaceBuilding<TWindMill>(2, 2, [](TWindMill& m) { m.init_TWindMill(10, 10, 5, 1, 16.0); });
-    PlaceBuilding<TCakeBaker>(3, 2, [](TCakeBaker& c) { c.init_TCakeBaker(10, 10, 5, 1, 16.0); });
-    PlaceBuilding<TJuiceFactory>(4, 2, [](TJuiceFactory& j) { j.init_TJuiceFactory(10, 10, 5, 1, 16.0); });
-    PlaceBuilding<TWarehouse>(6, 2, [](TWarehouse& wh) { wh.init_TWarehouse(10, 10, 5, 16.0); });
-    PlaceBuilding<TVendor>(7, 2, [](TVendor& v) { v.init_TVendor(); });
-    const int fruits[3] = {TGoods::GOODS_BERRIES, TGoods::GOODS_APPLES, TGoods::GOODS_CHERRIES};
-    for (int i = 0; i < 3; ++i) {
-        auto f = std::make_shared<TFruit>();
-        f->init_TFruit(TileAt(i, 3), 5, "Cherry Tree", 6, fruits[i], 1, double(0.33f), TFruit::PRODUCING);
-        f->amount = 1.0;
-        TileAt(i, 3)->placeStructure(f);
-        auto c = std::make_shared<TCrop>();
-        c->init_TCrop(TileAt(i, 4), 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f), TCrop::PRODUCING);
-        c->amount = 1.0;
-        TileAt(i, 4)->placeStructure(c);
-    }
-    for (int x = 5; x < std::min(w, 9); ++x) {
+        for (int y = 0; y < h; ++y) layouts::tile(x, y)->faction = 2;
+    const layouts::Row row{2, 0, 1, 1};
+    layouts::productionRow(row);
+    layouts::vendor(row.at(6, 2).first, row.at(6, 2).second);
+    for (int i = 5; i <= 8; ++i) {
+        const auto [x, y] = row.at(i, 8);
         auto forest = std::make_shared<TForest>();
-        forest->init_TForest(TileAt(x, 5), {0, 1, 2}, 3);
-        TileAt(x, 5)->placeStructure(forest);
+        forest->init_TForest(layouts::tile(x, y), {0, 1, 2}, 3);
+        layouts::tile(x, y)->placeStructure(forest);
     }
     for (int id = 0; id < TGoods::N_GOODS; ++id) gm.player->storage[id] = 8;
     gm.state = TGameManager::STATE_GAME;

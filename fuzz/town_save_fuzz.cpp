@@ -33,12 +33,7 @@ std::string SavedBytes(const char* path) {
 
 // What the manager and the menu hold between loads.
 struct Held {
-    TTileMapRef tilemap;
-    TWorldRef world;
-    std::vector<TControlRef> players;
-    TPlayerRef player;
-    TListRef objectList, drawList, testList;
-    PointRef scroll;
+    GameParts game;
     std::shared_ptr<TMainMenue> menu;
     int objects, drawn, state, speed;
     size_t templates;
@@ -47,9 +42,7 @@ struct Held {
 
 Held Holding() {
     const TGameManager& g = *gameManager;
-    return {g.tilemap, g.world,  g.players,          g.player,          g.objectList, g.drawList,
-            g.testList, g.scroll, g.mainmenue,       g.objectList->Count(), g.drawList->Count(), g.state,
-            g.speed,    buildTemplates.size()};
+    return {g, g.mainmenue, g.objectList->Count(), g.drawList->Count(), g.state, g.speed, buildTemplates.size()};
 }
 
 Held held;
@@ -66,7 +59,7 @@ void HoldBaseline() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterScratchDir();
     headless::Install();
-    fuzz::BuildSmallTown(10, 7, 30);
+    fuzz::BuildSmallTown(12, 9, 30);
     baseline = SavedBytes("baseline.sav");
     HoldBaseline();
     if (SavedBytes("check.sav") != baseline) Fail("the baseline game does not save back to its file");

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
     std::filesystem::create_directories(dir);
     headless::Install();
-    for (auto [w, h, seconds] : {std::tuple{10, 7, 30.0}, {12, 9, 90.0}}) {
+    for (auto [w, h, seconds] : {std::tuple{12, 9, 30.0}, {14, 10, 90.0}}) {
         fuzz::BuildSmallTown(w, h, seconds);
         gameManager->saveGameToFile((dir / ("town_" + std::to_string(w) + "x" + std::to_string(h) + ".sav")).string());
     }

@@ -29,12 +29,15 @@ all=(town_save_fuzz highscore_fuzz options_fuzz png_fuzz ogg_fuzz font_fuzz)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
 # Limits per target. A damaged file may cost a few MB: any single allocation past the malloc limit
-# is a finding. Inputs are kept small where the format allows, so each run tries many.
+# is a finding. Inputs may grow as large as the files that once cost too much: pictures of millions
+# of pixels or megabytes of text chunks, sounds of many big codebooks, long score files.
 flags_for() {
   case "$1" in
     town_save_fuzz) echo "-max_len=200000 -timeout=30 -malloc_limit_mb=256" ;;
-    highscore_fuzz|options_fuzz) echo "-max_len=4096 -timeout=10 -malloc_limit_mb=64" ;;
-    png_fuzz|ogg_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=64" ;;
+    highscore_fuzz) echo "-max_len=65536 -timeout=10 -malloc_limit_mb=64" ;;
+    options_fuzz) echo "-max_len=4096 -timeout=10 -malloc_limit_mb=64" ;;
+    png_fuzz) echo "-max_len=4194304 -timeout=10 -malloc_limit_mb=64" ;;
+    ogg_fuzz) echo "-max_len=1048576 -timeout=10 -malloc_limit_mb=64" ;;
     font_fuzz) echo "-max_len=1000000 -timeout=20 -malloc_limit_mb=256" ;;
     *) echo "unknown fuzz target $1" >&2; return 1 ;;
   esac
@@ -47,6 +50,16 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+
+# The Vorbis libraries are built without frame pointers: the fast unwinder loses their frames, so a
+# leak inside them escaped the suppression by library name and ended the run. The ogg target records
+# whole stacks instead, at a fifth of its speed.
+asan_for() {
+  case "$1" in
+    ogg_fuzz) echo "$ASAN_OPTIONS:fast_unwind_on_malloc=0" ;;
+    *) echo "$ASAN_OPTIONS" ;;
+  esac
+}
 
 run_one() {
   local t="$1" work="$build_dir/fuzz-work/$1"
@@ -62,7 +75,7 @@ run_one() {
     args+=(-fork="$workers")
     [ "$keep_going" = 1 ] && args+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
-  "$build_dir/fuzzers/$t" "${args[@]}" "${dirs[@]}" >"$work/log" 2>&1
+  ASAN_OPTIONS="$(asan_for "$t")" "$build_dir/fuzzers/$t" "${args[@]}" "${dirs[@]}" >"$work/log" 2>&1
 }
 
 # The inputs a run tried: the last count libFuzzer printed.

@@ -4,7 +4,6 @@
 // the same backdrop in SDL's own 2D renderer as a peer: alone, and frame by frame in turn with ours.
 // A blank frame (cleared and shown) gives the driver's own share of every frame.
 // Run under a display, e.g.: SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" ./gallery_bench
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,9 +12,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/bench/paired_frames.h"
 #include "platform/render_stats.h"
 #include "shell.h"
-#include "paired_frames.h"
 
 namespace {
 
@@ -88,96 +87,65 @@ void BM_Backdrop(benchmark::State& state) {
 // The same sky and layers in SDL's renderer, alpha-blended and linearly filtered, from one texture
 // each, in a window of its own.
 struct SdlBackdrop {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture *sky = nullptr, *terrain = nullptr;
+    bench::PeerWindow peer{ScreenWidth, ScreenHeight, true};
+    int sky = 0, terrain = 0;
     float sw = 0, sh = 0, tw = 0, th = 0;
     size_t frame = 0;
     SdlBackdrop() {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        window = SDL_CreateWindow("bench", 0, 0, ScreenWidth, ScreenHeight, SDL_WINDOW_OPENGL);
-        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-        if (!renderer) return;
-        auto texture = [&](const TImageRef& image) {
-            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-                image->pixels.data(), image->width, image->height * image->cells, 32, image->width * 4,
-                SDL_PIXELFORMAT_ARGB8888);
-            SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, surface);
-            SDL_FreeSurface(surface);
-            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-            return made;
-        };
         // Loaded again: the game's images keep no pixels once they are on the GPU.
         TImageRef skyImage = LoadImageFile("Data/gfx/Sky.png");
         TImageRef terrainImage = LoadImageStrip("Data/gfx/Terrain.png", ImgTerrain->width, ImgTerrain->height, 0, 3);
-        sky = texture(skyImage);
-        terrain = texture(terrainImage);
+        sky = peer.AddTexture(skyImage->pixels.data(), skyImage->width, skyImage->height * skyImage->cells);
+        terrain = peer.AddTexture(terrainImage->pixels.data(), terrainImage->width,
+                                  terrainImage->height * terrainImage->cells);
         sw = float(skyImage->width), sh = float(skyImage->height);
         tw = float(terrainImage->width), th = float(terrainImage->height);
     }
-    ~SdlBackdrop() {
-        if (sky) SDL_DestroyTexture(sky);
-        if (terrain) SDL_DestroyTexture(terrain);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
     void Frame() {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        peer.Clear();
         const float skyTop = float(FH(0.5f)) - sh / 2;
         for (float y = skyTop - std::ceil(skyTop / sh) * sh; y < float(ScreenHeight); y += sh)
-            for (float x = -sw / 2 - std::ceil(-sw / 2 / sw) * sw; x < float(ScreenWidth); x += sw) {
-                SDL_FRect dst{x, y, sw, sh};
-                SDL_RenderCopyF(renderer, sky, nullptr, &dst);
-            }
+            for (float x = -sw / 2 - std::ceil(-sw / 2 / sw) * sw; x < float(ScreenWidth); x += sw)
+                peer.Copy(sky, nullptr, {x, y, sw, sh});
         const int pan = PanAt(frame++);
         for (int layer = 0; layer < 3; ++layer) {
-            SDL_Rect src{0, layer * int(th), int(tw), int(th)};
-            SDL_FRect dst{float(FW(0.5f) + pan * double(LayerScale[size_t(layer)])) - tw / 2,
-                          float(FH(0.5f)) - th / 2, tw, th};
-            SDL_RenderCopyF(renderer, terrain, &src, &dst);
+            const bench::PeerRect src{0, layer * int(th), int(tw), int(th)};
+            peer.Copy(terrain, &src,
+                      {float(FW(0.5f) + pan * double(LayerScale[size_t(layer)])) - tw / 2, float(FH(0.5f)) - th / 2,
+                       tw, th});
         }
-        SDL_RenderPresent(renderer);
-        SDL_PumpEvents();
+        peer.Present();
     }
 };
 
 void BM_BackdropSdl(benchmark::State& state) {
     StartOnce();
     SdlBackdrop sdl;
-    if (!sdl.renderer) {
-        state.SkipWithError(SDL_GetError());
+    if (!sdl.peer.Error().empty()) {
+        state.SkipWithError(sdl.peer.Error().c_str());
         return;
     }
     for (auto _ : state) sdl.Frame();
 }
 
-// Ours and SDL's backdrop frame by frame in turn, at the same pans, so that a busy machine slows
-// both alike; the ratio of their summed times is the figure to quote.
+// Ours and SDL's backdrop frame by frame in turn, at the same pans.
 void BM_BackdropPaired(benchmark::State& state) {
     StartOnce();
-    SDL_Window* ourWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
-    {
-        SdlBackdrop sdl;
-        if (!sdl.renderer) {
-            state.SkipWithError(SDL_GetError());
-            return;
-        }
-        size_t frame = 0;
-        TimePairedFrames(
-            state, ourWindow, ourContext,
-            [&] {
-                Cls();
-                ScrollX = PanAt(frame++);
-                DrawBackdrop();
-                Flip(0);
-            },
-            [&] { sdl.Frame(); });
+    SdlBackdrop sdl;
+    if (!sdl.peer.Error().empty()) {
+        state.SkipWithError(sdl.peer.Error().c_str());
+        return;
     }
-    SDL_GL_MakeCurrent(ourWindow, ourContext);  // the peer's teardown may leave its own context current
+    size_t frame = 0;
+    bench::TimePairedFrames(
+        state,
+        [&] {
+            Cls();
+            ScrollX = PanAt(frame++);
+            DrawBackdrop();
+            Flip(0);
+        },
+        [&] { sdl.Frame(); });
     Report(state);
 }
 

@@ -18,12 +18,17 @@ TStreamRef OpenForReading(const std::string& path) {
 
 int CompareEntries(const TObjectRef& a, const TObjectRef& b) { return a->Compare(*b); }
 
+// Either file is read as if it ended here: far past the longest the game writes (ten records of
+// at most 261 bytes) or anyone would write by hand, and read in a few milliseconds, whatever the
+// file's size. A sparse file of gigabytes froze the start for twenty seconds.
+constexpr int64_t kReadLimit = 1 << 20;
+
 }  // namespace
 
 std::string ReadNameLine(TStream& stream) {
     std::string name;
     int kept = 0;
-    while (!stream.Eof()) {
+    while (!stream.Eof() && stream.Position() < kReadLimit) {
         const int b = stream.ReadByte();
         if (stream.Failed() || b == 10 || b == 0) break;
         if (kept < NAME_CHARS_MAX && IsNameChar(b)) {
@@ -72,9 +77,10 @@ void THighscore::Load() {
     };
     std::vector<Record> best;  // best first
     int64_t order = 0;
-    while (!stream->Eof()) {
+    while (!stream->Eof() && stream->Position() < kReadLimit) {
         Record record;
         record.name = ReadNameLine(*stream);
+        if (stream->Position() + 4 > kReadLimit) break;  // cut short by the limit, as by the end
         record.points = stream->ReadInt();
         if (stream->Failed()) break;  // a record cut short is dropped
         record.order = order++;
@@ -131,9 +137,11 @@ void LoadOptions() {
     auto stream = OpenForReading(OPTIONS_PATH);
     if (!stream) return;
     PlayerName = ReadNameLine(*stream);
-    const int sound = stream->ReadInt();
     // Without its four bytes the switch stays as it was; any stored value counts as on or off.
-    if (!stream->Failed()) SoundOn = sound != 0 ? 1 : 0;
+    if (stream->Position() + 4 <= kReadLimit) {
+        const int sound = stream->ReadInt();
+        if (!stream->Failed()) SoundOn = sound != 0 ? 1 : 0;
+    }
     stream->Close();
 }
 

@@ -7,6 +7,7 @@ leaves.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -62,23 +63,61 @@ def record(name, value):
     return name + b"\r\n" + struct.pack("<i", value)
 
 
-def inner(folder):
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
+def check_saved(folder, when):
+    """No round was stored: the default table, and the name from the environment with sound on."""
+    defaults = b"".join(record(b"Pavok", p) for p in (1315, 1050, 815, 610, 435, 290, 175, 90, 35, 10))
+    for name, want in (("High.Score", defaults), ("Options", record(b"E2E", 1))):
+        path = os.path.join(folder, "Data", name)
+        if not os.path.isfile(path):
+            fail("%s: no Data/%s" % (when, name))
+        with open(path, "rb") as f:
+            if f.read() != want:
+                fail("%s: Data/%s does not hold the default table or the name and sound switch" % (when, name))
+
+
+def find_window(game):
+    """The game's window id once it shows; fails when the program ends or no window comes."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if game.poll() is not None:
+            fail("zumbrell ended at start-up with code %d" % game.returncode)
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zumbrell$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    fail("no window named Zumbrell appeared")
+
+
+def hang_up(folder, env):
+    """A hang-up (terminal or session gone) closes the game as SIGTERM does: its scores and options
+    are written on the way out."""
     game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
     try:
-        window = None
-        deadline = time.time() + 30
-        while time.time() < deadline and window is None:
-            if game.poll() is not None:
-                fail("zumbrell ended at start-up with code %d" % game.returncode)
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zumbrell$"],
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                window = found[0]
-            else:
-                time.sleep(0.2)
-        if window is None:
-            fail("no window named Zumbrell appeared")
+        find_window(game)
+        time.sleep(0.5)
+        game.send_signal(signal.SIGHUP)
+        try:
+            code = game.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("SIGHUP did not end the program")
+        if code != 0:
+            fail("exit code %d after SIGHUP" % code)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+    check_saved(folder, "after SIGHUP")
+    for name in ("High.Score", "Options"):
+        os.remove(os.path.join(folder, "Data", name))
+
+
+def inner(folder):
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
+    hang_up(folder, env)
+    game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
+    try:
+        window = find_window(game)
         geometry = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
         if (int(geometry["WIDTH"]), int(geometry["HEIGHT"])) != (W, H):
             fail("window is %sx%s" % (geometry["WIDTH"], geometry["HEIGHT"]))
@@ -157,14 +196,7 @@ def inner(folder):
             game.kill()
             game.wait()
 
-    # No round was stored: the default table, and the name from the environment with sound on.
-    defaults = b"".join(record(b"Pavok", p) for p in (1315, 1050, 815, 610, 435, 290, 175, 90, 35, 10))
-    with open(os.path.join(folder, "Data", "High.Score"), "rb") as f:
-        if f.read() != defaults:
-            fail("Data/High.Score is not the default table")
-    with open(os.path.join(folder, "Data", "Options"), "rb") as f:
-        if f.read() != record(b"E2E", 1):
-            fail("Data/Options does not hold the name and the sound switch")
+    check_saved(folder, "after Escape")
     print("zumbrell end to end: ok")
 
 

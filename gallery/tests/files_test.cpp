@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "fixture.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 
 namespace {
 
@@ -122,32 +122,60 @@ TEST_F(GalleryTest, LoadedTableIsTheTopOfAddingEveryRecord) {
     EXPECT_EQ(loaded, expected);
 }
 
-// A hostile file: a 10 MB name line, then a million records. The table comes out exact and the
-// memory taken does not grow with the file.
-TEST_F(GalleryTest, HugeScoreFileLoadsItsTableInBoundedMemory) {
-    Start();
-    constexpr int kRecords = 1000000;
-    {
-        std::ofstream out("Data/High.Score", std::ios::binary);
-        out << std::string(10 << 20, 'x') << Record("", 5000);
-        std::string chunk;
-        for (int i = 0; i < kRecords; ++i) {
-            chunk += Record(IntToString(i), i % 1000);
-            if (chunk.size() > (1 << 20)) {
-                out << chunk;
-                chunk.clear();
-            }
-        }
-        out << chunk;
-    }
-    Table expected = {{std::string(255, 'x'), 5000}};
-    for (int i = kRecords - 1; expected.size() < 10; i -= 1000) expected.emplace_back(IntToString(i), 999);
+// Bytes this process has read from files so far; -1 when the kernel does not count them.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
 
-    THighscore::List = std::make_shared<TList>();
-    const long long growth = fixture::PeakGrowth([] { THighscore::Load(); });
-    EXPECT_EQ(CurrentTable(), expected);
-    if (growth >= 0) {
-        EXPECT_LT(growth, 8 << 20) << "bytes";
+// Hostile files are read only as far as a real one could reach: a sparse score file of 4 GB (ten
+// records, then zeros) gives its ten records, a name line running on for megabytes gives no record
+// and in the options file the name's first characters. Reading and memory stay bounded.
+TEST_F(GalleryTest, HugeFilesAreReadOnlyAsFarAsARealFileReaches) {
+    Start();
+    std::string tenRecords;
+    Table ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.emplace_back("R" + IntToString(i), 100 * (10 - i));
+        tenRecords += Record(ten.back().first, ten.back().second);
+    }
+    const std::string longLine(3 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string path, start;
+        unsigned long long size;  // made sparse up to this
+    } cases[] = {
+        {"ten records, then 4 GB of zeros", "Data/High.Score", tenRecords, 4ull << 30},
+        {"a name line of 3 MB, then ten records", "Data/High.Score", longLine + Record("", 5000) + tenRecords, 0},
+        {"an options name line of 3 MB", "Data/Options", longLine + Record("", 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.path, c.start);
+        if (c.size) std::filesystem::resize_file(c.path, c.size);
+        THighscore::List = std::make_shared<TList>();
+        PlayerName = "Env";
+        SoundOn = 1;
+        const long long before = BytesRead();
+        const long long growth = fixture::PeakGrowth([&] { c.path == "Data/Options" ? LoadOptions() : THighscore::Load(); });
+        const long long read = BytesRead() - before;
+        if (c.path == "Data/Options") {
+            EXPECT_EQ(PlayerName, std::string(NAME_CHARS_MAX, 'x'));
+            EXPECT_EQ(SoundOn, 1) << "the switch lies past what is read";
+        } else {
+            EXPECT_EQ(CurrentTable(), c.start == tenRecords ? ten : Table{});
+        }
+        if (before >= 0) {
+            EXPECT_LT(read, 2 << 20) << "bytes";
+        }
+        if (growth >= 0) {
+            EXPECT_LT(growth, 4 << 20) << "bytes";
+        }
+        std::filesystem::remove(c.path);
     }
 }
 

@@ -1,11 +1,12 @@
 #include "fixture.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/testing/png_file.h"
 
 namespace fs = std::filesystem;
 
@@ -21,20 +22,7 @@ struct Picture {
 };
 
 void WritePng(const fs::path& path, const Picture& pic) {
-    std::vector<uint8_t> rgba(pic.argb.size() * 4);
-    for (size_t i = 0; i < pic.argb.size(); ++i) {
-        const uint32_t v = pic.argb[i];
-        rgba[i * 4 + 0] = (v >> 16) & 0xFF;
-        rgba[i * 4 + 1] = (v >> 8) & 0xFF;
-        rgba[i * 4 + 2] = v & 0xFF;
-        rgba[i * 4 + 3] = v >> 24;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = pic.w;
-    image.height = pic.h;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr))
+    if (!fixture::WriteArgbPng(path.string(), pic.w, pic.h, pic.argb))
         throw std::runtime_error("cannot write " + path.string());
 }
 

@@ -2,7 +2,6 @@
 // window, same sprites: 10,000 32 x 32 sprites a frame at random places and cells, from one strip,
 // from five strips interleaved, and with soft edges; and 1,000 strings a frame in ours alone.
 // Run under a display, e.g.: xvfb-run -a -s "-screen 0 1280x1024x24" ./platform_bench
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 
 #include "platform/graphics.h"
 #include "platform/render_stats.h"
-#include "paired_frames.h"
+#include "platform/bench/paired_frames.h"
 
 namespace {
 
@@ -113,45 +112,21 @@ struct OursScene {
 
 // SDL's renderer drawing the same frames in a window of its own.
 struct SdlScene {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::vector<SDL_Texture*> textures;
+    bench::PeerWindow peer{kWidth, kHeight, false};
     std::vector<std::vector<Placement>> frames;
     size_t frame = 0;
     SdlScene(int strips, bool soft) : frames(MakeFrames(strips)) {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                  SDL_WINDOW_OPENGL);
-        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-        for (int s = 0; renderer && s < strips; ++s) {
-            std::vector<uint32_t> pixels = StripPixels(s, soft);
-            const int w = kCell * kColumns, h = kCell * (kCells / kColumns);
-            SDL_Surface* surface =
-                SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-            textures.push_back(SDL_CreateTextureFromSurface(renderer, surface));
-            SDL_FreeSurface(surface);
-            // Its closest to a mask as well: hard sprites have alpha 0 or 1 only.
-            SDL_SetTextureBlendMode(textures.back(), SDL_BLENDMODE_BLEND);
-        }
-    }
-    ~SdlScene() {
-        for (SDL_Texture* texture : textures) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Its closest to a mask as well: hard sprites have alpha 0 or 1 only.
+        for (int s = 0; s < strips; ++s)
+            peer.AddTexture(StripPixels(s, soft).data(), kCell * kColumns, kCell * (kCells / kColumns));
     }
     void Frame() {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        peer.Clear();
         for (const Placement& p : frames[frame++ % frames.size()]) {
-            SDL_Rect src{(p.cell % kColumns) * kCell, (p.cell / kColumns) * kCell, kCell, kCell};
-            SDL_Rect dst{p.x, p.y, kCell, kCell};
-            SDL_RenderCopy(renderer, textures[size_t(p.strip)], &src, &dst);
+            const bench::PeerRect src{(p.cell % kColumns) * kCell, (p.cell / kColumns) * kCell, kCell, kCell};
+            peer.Copy(p.strip, &src, {float(p.x), float(p.y), float(kCell), float(kCell)});
         }
-        SDL_RenderPresent(renderer);
-        SDL_PumpEvents();  // ours takes window events in every flip as well
+        peer.Present();
     }
 };
 
@@ -165,8 +140,8 @@ void Ours(benchmark::State& state, int strips, bool soft) {
 
 void Sdl(benchmark::State& state, int strips, bool soft) {
     SdlScene sdl(strips, soft);
-    if (!sdl.renderer) {
-        state.SkipWithError(SDL_GetError());
+    if (!sdl.peer.Error().empty()) {
+        state.SkipWithError(sdl.peer.Error().c_str());
         return;
     }
     auto start = std::chrono::steady_clock::now();
@@ -178,17 +153,12 @@ void Sdl(benchmark::State& state, int strips, bool soft) {
 // one frame of each, and the ratio of their summed times is the figure to quote.
 void Paired(benchmark::State& state, int strips, bool soft) {
     OursScene ours(strips, soft);
-    SDL_Window* ourWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
-    {
-        SdlScene sdl(strips, soft);
-        if (!sdl.renderer) {
-            state.SkipWithError(SDL_GetError());
-            return;
-        }
-        TimePairedFrames(state, ourWindow, ourContext, [&] { ours.Frame(); }, [&] { sdl.Frame(); });
+    SdlScene sdl(strips, soft);
+    if (!sdl.peer.Error().empty()) {
+        state.SkipWithError(sdl.peer.Error().c_str());
+        return;
     }
-    SDL_GL_MakeCurrent(ourWindow, ourContext);  // the peer's teardown may leave its own context current
+    bench::TimePairedFrames(state, [&] { ours.Frame(); }, [&] { sdl.Frame(); });
     ReportBatches(state);
 }
 

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +19,25 @@ namespace {
 
 std::string g_launchDir, g_appFile, g_appDir;
 std::vector<std::function<void()>> g_exitHandlers;
+volatile std::sig_atomic_t g_hangup = 0;
+
+void OnHangup(int) { g_hangup = 1; }
+
+// A hang-up (the terminal or session gone) asks the game to close, as SIGTERM does, so that its
+// exit handlers write the scores and options; started under nohup it stays ignored. A write to a
+// display connection that is gone must fail, so that the X library reports the connection lost and
+// the game closes as it does when its window is lost, instead of ending at once by SIGPIPE.
+void CatchSignals() {
+    struct sigaction old {};
+    if (::sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+        struct sigaction hangup {};
+        hangup.sa_handler = OnHangup;
+        sigemptyset(&hangup.sa_mask);
+        hangup.sa_flags = SA_RESTART;
+        ::sigaction(SIGHUP, &hangup, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 std::string ParentDir(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -73,6 +93,7 @@ namespace platform_internal {
 
 void AppStart(const char* argv0) {
     (void)ElapsedMilliseconds();  // the clock starts with the program
+    CatchSignals();
     g_launchDir = CurrentDir();
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -87,6 +108,8 @@ void AppStart(const char* argv0) {
 }
 
 void ClearExitHandlers() { g_exitHandlers.clear(); }
+
+bool HangupReceived() { return g_hangup != 0; }
 
 // Nothing may touch the window or GL again, and the library's teardown of them would: the
 // handlers (scores, options) still run, sound closes, and the program ends here.

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "background.h"
 #include "core_internal.h"
 #include "internal.h"
+#include "vorbis_headers.h"
 
 // Sounds are decoded whole at load (the games play short effects) into the mixer's own format,
 // so mixing is a plain sum. The device calls MixChannels from its own thread; the channel list
@@ -89,7 +91,9 @@ public:
             if (a + 1 >= received_) break;
             Emit(pos, a, a + 1);
         }
-        size_t keep = size_t(double(next_) * step_);
+        // Above the mixer's rate the next output frame may lie past the input so far; the last
+        // frame received stays for Finish.
+        size_t keep = std::min(size_t(double(next_) * step_), received_ - 1);
         if (keep > base_ + 4096) {
             in_.erase(in_.begin(), in_.begin() + long(keep - base_) * 2);
             base_ = keep;
@@ -177,6 +181,34 @@ void Locked(F f) {
 
 namespace {
 
+// Sound files are short: read whole, up to this, so the decoder meets exactly the bytes that were
+// checked. Twenty seconds at the encoder's highest quality take under 2 MB.
+constexpr size_t kMaxFileBytes = size_t(8) << 20;
+
+std::string RateRefused(long rate) {
+    return "sample rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinRate) + "-" +
+           std::to_string(kMaxRate);
+}
+
+std::string ChannelsRefused(int channels) {
+    return std::to_string(channels) + " channels are outside 1-" + std::to_string(kMaxChannels);
+}
+
+// The decoder reads the file from memory, front to back: with no way to seek it never hunts
+// through the file for pages that reading it in order would not meet.
+struct Bytes {
+    const std::vector<unsigned char>& data;
+    size_t at = 0;
+};
+
+size_t ReadBytes(void* out, size_t size, size_t count, void* source) {
+    Bytes& in = *static_cast<Bytes*>(source);
+    const size_t n = std::min(size * count, in.data.size() - in.at);
+    std::memcpy(out, in.data.data() + in.at, n);
+    in.at += n;
+    return size ? n / size : 0;
+}
+
 // The sound, or nullptr and why not in `refused`: the caller prints it, so that a decode on another
 // thread still reports in the order of the loads.
 TSoundRef DecodeSound(const std::string& path, std::string& refused) {
@@ -185,40 +217,51 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
         return TSoundRef();
     };
     if (path.empty()) return fail("no file name");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return fail(std::strerror(errno));
-    // The headers are checked before the decoder is set up: its buffers grow with the channels.
-    OggVorbis_File vf;
-    if (int error = ov_test_callbacks(file, &vf, nullptr, 0, OV_CALLBACKS_DEFAULT); error != 0) {
+    std::vector<unsigned char> bytes;
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return fail(std::strerror(errno));
+        struct stat st;
+        if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (st.st_size > off_t(kMaxFileBytes)) {
+                std::fclose(file);
+                return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
+            }
+            bytes.reserve(size_t(st.st_size));
+        }
+        unsigned char piece[65536];
+        for (size_t n; bytes.size() <= kMaxFileBytes && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+            bytes.insert(bytes.end(), piece, piece + n);
+        const bool failed = std::ferror(file);
         std::fclose(file);
-        return fail(VorbisError(error));
+        if (failed) return fail("read error");
+        if (bytes.size() > kMaxFileBytes) return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
     }
-    const vorbis_info* info = ov_info(&vf, -1);
-    const long rate = info ? info->rate : 0;
-    const int channels = info ? info->channels : 0;
-    if (rate < kMinRate || rate > kMaxRate)
-        refused = "sample rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinRate) + "-" +
-                  std::to_string(kMaxRate);
-    else if (channels < 1 || channels > kMaxChannels)
-        refused = std::to_string(channels) + " channels are outside 1-" + std::to_string(kMaxChannels);
-    else if (int error = ov_test_open(&vf); error != 0) {
-        std::fclose(file);  // a failed open lets go of the decoder, not of the file
-        return fail(VorbisError(error));
-    }
-    if (!refused.empty()) {
-        ov_clear(&vf);
-        return nullptr;
-    }
-    Resampler resampler(rate);
+    // Every chained stream's headers are checked before the decoder builds anything from them.
+    std::vector<platform_internal::VorbisLink> links;
+    const std::string why = platform_internal::ReadVorbisHeaders(
+        bytes.data(), bytes.size(), links, [](const platform_internal::VorbisLink& link) {
+            if (link.rate < kMinRate || link.rate > kMaxRate) return RateRefused(link.rate);
+            if (link.channels > kMaxChannels) return ChannelsRefused(link.channels);
+            return std::string();
+        });
+    if (!why.empty()) return fail(why);
+    double claimedFrames = 0;  // at the mixer's rate
+    for (const platform_internal::VorbisLink& link : links)
+        claimedFrames += double(link.lastGranule) * kRate / double(link.rate);
     // The length the file claims is refused before anything is decoded; believed, it spares
     // growing the samples step by step. Decoding still stops at the cap, whatever was claimed.
-    const ogg_int64_t claimed = ov_pcm_total(&vf, -1);
-    const double claimedFrames = double(claimed) * kRate / double(rate);
-    if (claimedFrames > double(kMaxFrames)) {
-        ov_clear(&vf);
-        return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
-    }
-    if (claimed > 0) resampler.Out().reserve(size_t(claimedFrames + 2) * 2);
+    if (claimedFrames > double(kMaxFrames)) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
+    Bytes source{bytes};
+    OggVorbis_File vf;
+    if (int error = ov_open_callbacks(&source, &vf, nullptr, 0, ov_callbacks{ReadBytes, nullptr, nullptr, nullptr});
+        error != 0)
+        return fail(VorbisError(error));
+    // Links of another rate are resampled on their own and follow the ones before.
+    std::vector<int16_t> earlier;
+    Resampler resampler(links[0].rate);
+    long rate = links[0].rate;
+    resampler.Out().reserve(size_t(claimedFrames + 2) * 2);
     for (;;) {
         float** pcm = nullptr;
         int link = 0;
@@ -228,9 +271,15 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
         if (n < 0) refused = VorbisError(int(n));
         const vorbis_info* vi = n > 0 ? ov_info(&vf, link) : nullptr;
         const int chans = vi ? vi->channels : 0;
-        if (n > 0 && (chans < 1 || chans > kMaxChannels))
-            refused = std::to_string(chans) + " channels are outside 1-" + std::to_string(kMaxChannels);
-        if (refused.empty() && resampler.FramesSoFar() + size_t(n) * kRate / size_t(rate) > kMaxFrames)
+        if (n > 0 && (chans < 1 || chans > kMaxChannels)) refused = ChannelsRefused(chans);
+        if (n > 0 && refused.empty() && (vi->rate < kMinRate || vi->rate > kMaxRate)) refused = RateRefused(vi->rate);
+        if (refused.empty() && vi->rate != rate) {
+            resampler.Finish();
+            earlier.insert(earlier.end(), resampler.Out().begin(), resampler.Out().end());
+            rate = vi->rate;
+            resampler = Resampler(rate);
+        }
+        if (refused.empty() && earlier.size() / 2 + resampler.FramesSoFar() + size_t(n) * kRate / size_t(rate) > kMaxFrames)
             refused = "longer than " + std::to_string(kMaxSeconds) + " seconds";
         if (!refused.empty()) break;
         // Mono goes to both sides; more channels than two keep the first pair.
@@ -242,7 +291,12 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
     auto sound = std::make_shared<TSound>();
     sound->path = path;
     sound->rate = kRate;
-    sound->samples = std::move(resampler.Out());
+    if (earlier.empty()) {
+        sound->samples = std::move(resampler.Out());
+    } else {
+        sound->samples = std::move(earlier);
+        sound->samples.insert(sound->samples.end(), resampler.Out().begin(), resampler.Out().end());
+    }
     return sound;
 }
 

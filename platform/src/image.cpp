@@ -6,8 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <map>
 #include <system_error>
@@ -25,6 +27,69 @@ struct LoadSettings {
 };
 LoadSettings g_load;
 
+uint32_t BigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The chunks a picture's pixels depend on, read whole: the critical ones and those that change
+// its colours. Every other chunk is skipped unread; libpng would inflate and keep every text
+// chunk, however many, before the picture's size is even known. Pixel data is taken up to what
+// the largest picture of its header's size could need (8 bytes a pixel, stored uncompressed).
+bool ReadPixelChunks(const std::string& path, std::string& bytes, std::string& why) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(size_t(std::min<off_t>(st.st_size, 1 << 20)));
+    uint64_t room = 1 << 20;  // for the chunks beside the pixel data
+    bool sized = false;
+    bytes.resize(8);
+    bytes.resize(std::fread(bytes.data(), 1, 8, file));
+    for (bool end = bytes.size() < 8; !end;) {
+        unsigned char head[8];
+        const size_t got = std::fread(head, 1, 8, file);
+        bytes.append(reinterpret_cast<char*>(head), got);
+        if (got < 8) break;
+        const uint32_t length = BigEndian32(head);
+        const std::string type(reinterpret_cast<char*>(head + 4), 4);
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        const bool keep = critical || type == "tRNS" || type == "gAMA" || type == "cHRM" || type == "sRGB" ||
+                          type == "iCCP" || type == "sBIT";
+        end = type == "IEND" || length > 0x7fffffffu;  // libpng refuses a longer one
+        if (!keep && !end) {
+            bytes.resize(bytes.size() - 8);
+            // A seek costs a refill of the stream's buffer: short chunks are read past instead.
+            char skipped[4096];
+            if (length + 4 <= sizeof skipped)
+                end = std::fread(skipped, 1, length + 4, file) < length + 4;
+            else
+                end = std::fseek(file, long(length) + 4, SEEK_CUR) != 0;
+            continue;
+        }
+        const uint64_t rest = uint64_t(length) + 4;  // with its checksum
+        if (rest + 8 > room) {
+            std::fclose(file);
+            why = "more data than a picture of its size holds";
+            return false;
+        }
+        room -= rest + 8;
+        const size_t at = bytes.size();
+        bytes.resize(at + rest);
+        bytes.resize(at + std::fread(&bytes[at], 1, rest, file));
+        if (type == "IHDR" && !sized && length >= 8 && bytes.size() >= at + 8) {
+            sized = true;
+            const uint64_t width = BigEndian32(reinterpret_cast<unsigned char*>(&bytes[at]));
+            const uint64_t height = BigEndian32(reinterpret_cast<unsigned char*>(&bytes[at + 4]));
+            room += std::min<uint64_t>(width * height, uint64_t(1) << 22) * 8 + std::min<uint64_t>(height, 1 << 22);
+        }
+        end = end || bytes.size() < at + rest;
+    }
+    std::fclose(file);
+    return true;
+}
+
 // The whole file as ARGB, or false and the message for stderr in `error` (the caller prints it, so
 // that a decode on another thread still reports in the order of the loads).
 bool DecodePng(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& error) {
@@ -32,17 +97,18 @@ bool DecodePng(const std::string& path, int& width, int& height, std::vector<uin
         error = "image: cannot load \"" + path + "\": " + why + "\n";
         return false;
     };
+    std::string bytes, why;
+    if (!ReadPixelChunks(path, bytes, why)) return refuse(why);
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         return refuse(png.message);
     }
     // Room to spare over the largest picture a game ships, at most 16 MB as ARGB. A header may not
     // claim more rows than its file can hold: deflate packs at most 1032 bytes into one, and even
     // one bit per pixel needs a filter byte and width / 8 bytes a row. So a tiny damaged file is
     // refused before anything is allocated for it.
-    struct stat st;
-    const uint64_t fileBytes = ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    const uint64_t fileBytes = bytes.size();
     const uint64_t leastRaw = uint64_t(png.height) * (1 + (uint64_t(png.width) + 7) / 8);
     if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 22) ||
         leastRaw > 1032 * fileBytes) {

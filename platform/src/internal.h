@@ -18,6 +18,8 @@ void InputMouseMove(int x, int y);
 void InputMouseDown(int button);
 void InputMouseUp(int button);
 void InputTerminate();
+// SIGHUP arrived since the program started (its main() catches it).
+bool HangupReceived();
 void InputReset();  // everything released, no hits, mouse at (0, 0)
 // The display connection is gone: exit handlers, then the end of the program with code 0.
 [[noreturn]] void ExitWithoutDisplay();
@@ -30,6 +32,9 @@ void AudioInstallHeadless();  // sounds recorded, no device
 void PumpWindowEvents();
 void WarpMouse(int x, int y);
 void SetCursorVisible(bool visible);
+// The window's GL context current again, after another one was (a benchmark's peer renderer);
+// no-op without a window.
+void MakeWindowContextCurrent();
 void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
 void GraphicsShutdown();
 // Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <link.h>
@@ -178,19 +180,60 @@ void KeepLibrariesLoaded() {
 #endif
 }
 
+// With no display to reach (DISPLAY unset, or naming no server) SDL falls back to a driver that
+// shows nothing, and the game would run unseen with no way to end it. Such a driver serves only
+// when SDL_VIDEODRIVER asks for it by name.
+bool ShowsNothing(const char* driver) {
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string list = asked ? asked : "";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 void SetSwapInterval(int interval) {
     if (interval == g_swapInterval) return;
     g_swapInterval = interval;
     SDL_GL_SetSwapInterval(interval);  // may be unsupported: then presenting simply does not wait
 }
 
+// Video started on a driver that shows something. An X server starting over (as it does when its
+// last client leaves) refuses connections for a moment, which SDL takes for no display at all: the
+// server named is asked again for a few seconds, unless the user chose a driver.
+bool StartVideo() {
+    const char* display = std::getenv("DISPLAY");
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool showsNothing = started && ShowsNothing(SDL_GetCurrentVideoDriver());
+    if (started && !showsNothing) return true;
+    const std::string error = started ? "" : SDL_GetError();
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (display && *display && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        started = false;
+        for (int attempt = 0; attempt < 30 && !started; ++attempt) {
+            SDL_Delay(100);
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (started) return true;
+    }
+    if (showsNothing)
+        std::fprintf(stderr, "graphics: cannot open the window: no display to show it on (DISPLAY %s%s)\n",
+                     display ? "is " : "is unset", display ? display : "");
+    else
+        std::fprintf(stderr, "graphics: cannot start video: %s\n", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool gfx::WindowOpen(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "graphics: cannot start video: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!StartVideo()) return false;
     g_videoStarted = true;
     CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -252,6 +295,7 @@ void PumpWindowEvents() {
     if (!g_window) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (HangupReceived()) InputTerminate();  // where SDL turns SIGTERM into a close request
 }
 
 void WarpMouse(int x, int y) {
@@ -261,6 +305,10 @@ void WarpMouse(int x, int y) {
 void SetCursorVisible(bool visible) {
     g_cursorVisible = visible;
     if (g_window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void MakeWindowContextCurrent() {
+    if (g_window && g_context) SDL_GL_MakeCurrent(g_window, g_context);
 }
 
 }  // namespace platform_internal

@@ -14,18 +14,18 @@
 
 #include "platform/audio.h"
 #include "platform/headless.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 
 namespace {
 
 // Encodes frames of sample(channel, frame) into an Ogg Vorbis file.
 void WriteOgg(const std::string& path, int channels, int rate, int frames,
-              const std::function<float(int, int)>& sample) {
+              const std::function<float(int, int)>& sample, float quality = 0.5f, int serial = 1) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     vorbis_info vi;
     vorbis_info_init(&vi);
-    ASSERT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, 0.5f), 0);
+    ASSERT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, quality), 0);
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -33,7 +33,7 @@ void WriteOgg(const std::string& path, int channels, int rate, int frames,
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1);
+    ogg_stream_init(&os, serial);
     ogg_page og;
     ogg_packet op, h1, h2, h3;
     auto writePage = [&] {
@@ -219,6 +219,170 @@ TEST(Sound, DamagedHeadersAndEndlessSoundsAreRefusedWithTheirReason) {
         ASSERT_TRUE(sound) << rate;
         EXPECT_EQ(sound->Frames(), size_t(4410.0 * 44100 / rate)) << rate;
     }
+    std::filesystem::remove_all(dir);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Fields packed least significant bit first, as the format packs them.
+struct BitWriter {
+    std::string bytes;
+    int used = 8;
+    void Put(uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i) {
+            if (used == 8) bytes += '\0', used = 0;
+            bytes.back() = char(uint8_t(bytes.back()) | (((value >> i) & 1u) << used++));
+        }
+    }
+};
+
+// A file with a setup header of `books` books of `entries` (a power of two) code words of one
+// length and `dimensions` each, and otherwise the least a decoder takes: one floor, residue,
+// mapping and mode. Its only audio packet is empty.
+void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t entries, int dimensions) {
+    auto packet = [](const std::string& bytes, int number) {
+        ogg_packet p{};
+        p.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+        p.bytes = long(bytes.size());
+        p.b_o_s = number == 0;
+        p.packetno = number;
+        return p;
+    };
+    BitWriter id;
+    id.bytes = "\x01vorbis";
+    id.Put(0, 32), id.Put(1, 8), id.Put(rate, 32), id.Put(0, 32), id.Put(0, 32), id.Put(0, 32);
+    id.Put(8, 4), id.Put(11, 4), id.Put(1, 1);
+    BitWriter comments;
+    comments.bytes = std::string("\x03vorbis", 7) + std::string(8, '\0');
+    comments.Put(1, 1);
+    BitWriter setup;
+    setup.bytes = "\x05vorbis";
+    setup.Put(uint32_t(books - 1), 8);
+    int length = 0;
+    while ((1u << length) < entries) ++length;
+    for (int b = 0; b < books; ++b) {
+        setup.Put(0x564342, 24), setup.Put(uint32_t(dimensions), 16), setup.Put(entries, 24);
+        setup.Put(1, 1), setup.Put(uint32_t(std::max(length, 1) - 1), 5), setup.Put(entries, length + 1);
+        setup.Put(0, 4);  // no values
+    }
+    setup.Put(0, 6), setup.Put(0, 16);                                      // time
+    setup.Put(0, 6), setup.Put(1, 16), setup.Put(0, 5), setup.Put(0, 2), setup.Put(4, 4);  // floor
+    setup.Put(0, 6), setup.Put(2, 16), setup.Put(0, 24), setup.Put(0, 24), setup.Put(0, 24);
+    setup.Put(0, 6), setup.Put(0, 8), setup.Put(0, 3), setup.Put(0, 1);     // residue
+    setup.Put(0, 6), setup.Put(0, 16), setup.Put(0, 1), setup.Put(0, 1), setup.Put(0, 2);
+    setup.Put(0, 8), setup.Put(0, 8), setup.Put(0, 8);                      // mapping
+    setup.Put(0, 6), setup.Put(0, 1), setup.Put(0, 16), setup.Put(0, 16), setup.Put(0, 8);  // mode
+    setup.Put(1, 1);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7);
+    std::string file;
+    ogg_page og;
+    auto flush = [&] {
+        while (ogg_stream_flush(&os, &og)) {
+            file.append(reinterpret_cast<char*>(og.header), size_t(og.header_len));
+            file.append(reinterpret_cast<char*>(og.body), size_t(og.body_len));
+        }
+    };
+    ogg_packet p = packet(id.bytes, 0);
+    ogg_stream_packetin(&os, &p);
+    flush();
+    for (const auto* bytes : {&comments.bytes, &setup.bytes}) {
+        p = packet(*bytes, bytes == &comments.bytes ? 1 : 2);
+        ogg_stream_packetin(&os, &p);
+    }
+    flush();
+    const std::string audio(1, '\0');
+    p = packet(audio, 3);
+    p.e_o_s = 1;
+    ogg_stream_packetin(&os, &p);
+    flush();
+    ogg_stream_clear(&os);
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// A setup header that asks the decoder for code tables no sound needs is refused before the
+// decoder sees it: one book of a million entries overflowed its stack; hundreds of big books cost
+// over a gigabyte. Any bad header in a chained file is refused as the first one is.
+TEST(Sound, HeadersNoSoundNeedsAreRefusedBeforeDecoding) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/peng.ogg", link = std::string(dir) + "/link.ogg";
+    auto chain = [&](uint32_t secondRate, int secondChannels) {
+        WriteOgg(path, 1, 44100, 4410, [](int, int i) { return Sine(i, 44100); }, 0.5f, 1);
+        WriteOgg(link, 1, 44100, 4410, [](int, int i) { return Sine(i, 44100); }, 0.5f, 2);
+        PatchHeader(link, secondRate, secondChannels);
+        std::ofstream(path, std::ios::binary | std::ios::app) << ReadAll(link);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* reason;
+    } cases[] = {
+        {"4000 Hz and big books", [&] { WriteHostileOgg(path, 4000, 256, 1u << 19, 1); },
+         "sample rate 4000 Hz is outside 8000-192000"},
+        {"one book of 2^20 entries", [&] { WriteHostileOgg(path, 44100, 1, 1u << 20, 1); },
+         "a codebook of 1048576 entries is more than a sound needs"},
+        {"256 books of 2^19 entries", [&] { WriteHostileOgg(path, 44100, 256, 1u << 19, 1); },
+         "a codebook of 524288 entries is more than a sound needs"},
+        {"256 books of 2^16 entries", [&] { WriteHostileOgg(path, 44100, 256, 1u << 16, 1); },
+         "codebooks larger in all than a sound needs"},
+        {"a book of 2^15 entries of 64 values", [&] { WriteHostileOgg(path, 44100, 1, 1u << 15, 64); },
+         "codebooks larger in all than a sound needs"},
+        {"a book of 65 dimensions", [&] { WriteHostileOgg(path, 44100, 1, 4, 65); },
+         "a codebook of 65 dimensions is more than a sound needs"},
+        {"a second link at 1 Hz", [&] { chain(1, 1); }, "sample rate 1 Hz is outside 8000-192000"},
+        {"a second link of 9 channels", [&] { chain(44100, 9); }, "9 channels are outside 1-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        TSoundRef sound;
+        testing::internal::CaptureStderr();
+        const long long growth = fixture::PeakGrowth([&] { sound = LoadSoundFile(path); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot load sound \"" + path + "\": " + c.reason + "\n");
+        EXPECT_FALSE(sound);
+        if (growth >= 0) {
+            EXPECT_LT(growth, 4 << 20) << "bytes";
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Every encoder setting a sound could be written with stays within the limits, and links of
+// different rates follow one another, each resampled on its own.
+TEST(Sound, EveryEncoderSettingAndMixedRateChainsLoad) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/s.ogg";
+    struct Setting {
+        int channels, rate;
+        float quality;
+    } settings[] = {{1, 8000, -0.1f}, {1, 44100, 1.0f}, {2, 44100, 1.0f}, {2, 96000, 0.5f}, {6, 48000, 1.0f},
+                    {8, 192000, 1.0f}};
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(std::to_string(s.channels) + " channels at " + std::to_string(s.rate));
+        WriteOgg(path, s.channels, s.rate, s.rate / 10, [&](int, int i) { return Sine(i, s.rate); }, s.quality);
+        auto sound = LoadSoundFile(path);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->Frames(), 4410u);
+    }
+    const std::string link = std::string(dir) + "/link.ogg";
+    WriteOgg(path, 1, 22050, 11025, [](int, int i) { return Sine(i, 22050); }, 0.5f, 1);
+    WriteOgg(link, 2, 44100, 4410, [](int, int) { return 0.0f; }, 0.5f, 2);
+    std::ofstream(path, std::ios::binary | std::ios::app) << ReadAll(link);
+    auto sound = LoadSoundFile(path);
+    ASSERT_TRUE(sound);
+    ASSERT_EQ(sound->Frames(), 22050u + 4410u);
+    int firstPeak = 0, secondPeak = 0;
+    for (size_t i = 0; i < sound->Frames(); ++i) {
+        int& peak = i < 22050 ? firstPeak : secondPeak;
+        peak = std::max(peak, std::abs(int(sound->samples[i * 2])));
+    }
+    EXPECT_NEAR(firstPeak, 16384, 1600);
+    EXPECT_LT(secondPeak, 100);
     std::filesystem::remove_all(dir);
 }
 

@@ -5,9 +5,12 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/headless.h"
-#include "peak_memory.h"
+#include "platform/testing/peak_memory.h"
 #include "png_fixture.h"
 #include <zlib.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -194,16 +197,19 @@ TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
     EXPECT_EQ(ImagesOverlap(none, 0, 0, 0, none, 0, 0, 0), 0);
 }
 
+std::string BigEndian32(uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// One whole chunk: length, type, data and checksum.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const std::string typed = type + data;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+    return BigEndian32(uint32_t(data.size())) + typed + BigEndian32(crc);
+}
+
 // A PNG of whole chunks: signature, IHDR of the given size (8-bit RGBA), one IDAT, IEND.
 std::string HostilePng(uint32_t width, uint32_t height, const std::string& idat) {
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        std::string typed = type + data;
-        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
-        return be32(uint32_t(data.size())) + typed + be32(crc);
-    };
+    auto be32 = BigEndian32;
+    auto chunk = PngChunk;
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
            chunk("IDAT", idat) + chunk("IEND", "");
 }
@@ -238,6 +244,60 @@ TEST_F(ImageTest, HugeClaimsAreRefusedBeforeTheirMemoryIsTaken) {
         }
     }
     EXPECT_EQ(HostilePng(8192, 8192, idat).size(), 68u) << "the reproducer's size";
+}
+
+// Bytes this process has read from files so far; -1 when the kernel does not count them.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Text chunks hold no pixels: however many there are and whatever they would inflate to, they are
+// skipped unread. Pixel data beyond what a picture of its size could hold is refused after
+// reading about that much.
+TEST_F(ImageTest, TextChunksAreSkippedUnreadAndPixelDataIsBoundedByTheSize) {
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    std::string png;
+    {
+        std::ifstream in(Path("grid.png"), std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Each chunk a megabyte, its text seven megabytes of zeros and then more.
+    const std::string zeros(7 << 20, '\0');
+    std::vector<unsigned char> packed(compressBound(uLong(zeros.size())));
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()), uLong(zeros.size())),
+              Z_OK);
+    std::string inflating(reinterpret_cast<char*>(packed.data()), packedSize);
+    inflating.resize(1 << 20, 'x');
+    const std::string text = PngChunk("zTXt", std::string("Comment\0\0", 9) + inflating) +
+                             PngChunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + inflating) +
+                             PngChunk("tEXt", std::string("Comment\0", 8) + inflating);
+    png.insert(png.size() - 12, text);  // before IEND
+    { std::ofstream(Path("talkative.png"), std::ios::binary) << png; }
+    TImageRef image;
+    const long long before = BytesRead();
+    image = LoadImageFile(Path("talkative.png"));
+    const long long read = BytesRead() - before;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixels, Grid());
+    if (before >= 0) {
+        EXPECT_LT(read, 256 << 10) << "bytes of a " << png.size() << "-byte file";
+    }
+
+    { std::ofstream(Path("stuffed.png"), std::ios::binary) << HostilePng(1, 1, std::string(4 << 20, 'x')); }
+    ::testing::internal::CaptureStderr();
+    const long long growth = fixture::PeakGrowth([&] { image = LoadImageFile(Path("stuffed.png")); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "image: cannot load \"" + Path("stuffed.png") + "\": more data than a picture of its size holds\n");
+    EXPECT_EQ(image, nullptr);
+    if (growth >= 0) {
+        EXPECT_LT(growth, 3 << 20) << "bytes";
+    }
 }
 
 // Solid: alpha at least 0x80. The fixture is 4 x 3 with its handle at (2, 1):

@@ -23,7 +23,9 @@ void SoundProbe() {
     std::printf("finished=%d\n", channel.expired() ? 1 : 0);
 }
 
-// Draws frames until the window is asked to close, then leaves the normal way.
+// Draws frames until the window is asked to close, then leaves the normal way. With PROBE_GO set it
+// stops drawing once open, until that file exists, and then renames its window: the first thing
+// it sends the X server after whatever happened meanwhile is a write.
 void WindowProbe() {
     SetAppTitle("platform probe window");
     OpenGraphics(320, 200);
@@ -31,6 +33,10 @@ void WindowProbe() {
     std::printf("open\n");
     std::fflush(stdout);
     const int64_t start = ElapsedMilliseconds();
+    if (const std::string go = GetEnvVar("PROBE_GO"); !go.empty()) {
+        while (::access(go.c_str(), F_OK) != 0 && ElapsedMilliseconds() - start < 60000) ::usleep(10000);
+        SetAppTitle("platform probe window, renamed");
+    }
     while (!TerminateRequested()) {
         if (ElapsedMilliseconds() - start > 60000) {
             std::printf("never asked to close\n");
@@ -41,6 +47,7 @@ void WindowProbe() {
         SleepMilliseconds(10);
     }
     std::printf("close requested\n");
+    std::fflush(stdout);  // shows how far it came should the end hang
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/numbers.h"
 #include "platform/random.h"
 #include "town.h"
+#include "town_layouts.h"
 #include "warehouses.h"
 #include "workers.h"
 
@@ -31,47 +32,21 @@ constexpr Shape kLate{4, 6, 10, 40, 75};
 constexpr Shape kLarge{6, 15, 24, 100, 170};
 constexpr Shape kLargeJoined{6, 15, 24, 100, 170, true};
 
-inline TTileRef tileAt(int x, int y) { return gameManager->tilemap->data[x][y]; }
-
-template <class T, class Init>
-std::shared_ptr<T> placeBuilding(int x, int y, int price, const char* name, int frame, Init init) {
-    TTileRef t = tileAt(x, y);
-    t->faction = 2;
-    auto b = std::make_shared<T>();
-    b->init_THouse(t, price, 1, 1, name, frame, TResManager::IMG_OBJ1, 1);
-    init(*b);
-    t->eraseStructure();
-    t->placeStructure(b);
-    return b;
-}
+using layouts::tile;
 
 inline void placeStreet(int x, int y) {
-    TTileRef t = tileAt(x, y);
-    if (t->structure && std::dynamic_pointer_cast<TStreet>(t->structure)) return;
-    t->eraseStructure();
-    t->collision = 0;
-    auto s = std::make_shared<TStreet>();
-    s->init_TStreet(t, 5, "Street");
-    t->placeStructure(s);
+    if (std::dynamic_pointer_cast<TStreet>(tile(x, y)->structure)) return;
+    layouts::clearGround(x, y, tile(x, y)->faction);
+    layouts::street(x, y);
     TStreet::updateId3x3(gameManager->tilemap, x, y);
 }
 
 inline void placePlantation(int x, int y, int fruitId) {
-    static const char* names[] = {"Berry Bush", "Apple Tree", "Cherry Tree", "Melon Field", "Banana Tree"};
-    static const int frames[] = {11, 6, 5, 7, 4};
-    TTileRef t = tileAt(x, y);
-    t->eraseStructure();
-    t->collision = 0;
-    t->faction = 2;
-    if (fruitId == TGoods::GOODS_CROP) {
-        auto c = std::make_shared<TCrop>();
-        c->init_TCrop(t, 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f), TCrop::PRODUCING);
-        t->placeStructure(c);
-    } else {
-        auto f = std::make_shared<TFruit>();
-        f->init_TFruit(t, 5, names[fruitId], frames[fruitId], fruitId, 1, double(0.33f), TFruit::PRODUCING);
-        t->placeStructure(f);
-    }
+    layouts::clearGround(x, y);
+    if (fruitId == TGoods::GOODS_CROP)
+        layouts::field(x, y);
+    else
+        layouts::plantation(x, y, fruitId);
 }
 
 inline int countWorkers() {
@@ -101,7 +76,7 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
         for (int bx = 1; bx + 3 < W; bx += 4) {
             bool free = true;
             for (int x = bx - 1; x <= bx + 3; ++x)
-                for (int y = by - 1; y <= by + 3; ++y) free = free && tileAt(x, y)->faction != 1;
+                for (int y = by - 1; y <= by + 3; ++y) free = free && tile(x, y)->faction != 1;
             if (free) blocks.push_back({bx, by});
         }
     // Spread the kinds over the blocks so that each warehouse and factory has producers about it.
@@ -142,7 +117,7 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
         const Block b = order[i];
         for (int x = b.x - 1; x <= b.x + 3; ++x)
             for (int y = b.y - 1; y <= b.y + 3; ++y) {
-                TTileRef t = tileAt(x, y);
+                TTileRef t = tile(x, y);
                 if (t->faction == 0) t->faction = 2;
                 if (x == b.x - 1 || x == b.x + 3 || y == b.y - 1 || y == b.y + 3) placeStreet(x, y);
             }
@@ -152,33 +127,33 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
                 for (int y = b.y; y <= b.y + 2; ++y)
                     if ((x != cx || y != cy) && !(shape.joined && x == cx && y == b.y)) placePlantation(x, y, fruitId);
         };
-        tileAt(cx, cy)->collision = 0;
+        tile(cx, cy)->collision = 0;
         if (shape.joined) placeStreet(cx, b.y);
         switch (kinds[i]) {
             case HARVEST_FRUIT: {
                 const int id = fruit++ % 5;
                 ring(id);
-                placeBuilding<TFruitPicker>(cx, cy, 100, "Fruit Picker", 24, [](TFruitPicker& p) { p.init_TFruitPicker(10, 3, 3, 16.0); });
+                layouts::picker(cx, cy);
                 break;
             }
             case HARVEST_CROP:
                 ring(TGoods::GOODS_CROP);
-                placeBuilding<TFarm>(cx, cy, 100, "Farm", 27, [](TFarm& p) { p.init_TFarm(10, 3, 3, 16.0); });
+                layouts::farm(cx, cy);
                 break;
             case MILL:
-                placeBuilding<TWindMill>(cx, cy, 150, "Windmill", 25, [](TWindMill& m) { m.init_TWindMill(10, 10, 5, 1, 16.0); });
+                layouts::mill(cx, cy);
                 break;
             case BAKER:
-                placeBuilding<TCakeBaker>(cx, cy, 400, "Cake Factory", 21, [](TCakeBaker& c) { c.init_TCakeBaker(10, 10, 5, 1, 16.0); });
+                layouts::baker(cx, cy);
                 break;
             case JUICE:
-                placeBuilding<TJuiceFactory>(cx, cy, 400, "Juice Factory", 29, [](TJuiceFactory& j) { j.init_TJuiceFactory(10, 10, 5, 1, 16.0); });
+                layouts::juiceFactory(cx, cy);
                 break;
             case WAREHOUSE:
-                placeBuilding<TWarehouse>(cx, cy, 200, "Warehouse", 22, [](TWarehouse& w) { w.init_TWarehouse(10, 10, 5, 16.0); });
+                layouts::warehouse(cx, cy);
                 break;
             case VENDOR:
-                placeBuilding<TVendor>(cx, cy, 50, "Vendor", 28, [](TVendor& v) { v.init_TVendor(); });
+                layouts::vendor(cx, cy);
                 break;
         }
     }
@@ -193,11 +168,11 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
     for (int pass = 0; pass < 2 && houses() < shape.townHouses; ++pass)
         for (int x = 1; x + 1 < W && houses() < shape.townHouses; ++x)
             for (int y = 1; y + 1 < H && houses() < shape.townHouses; ++y) {
-                TTileRef t = tileAt(x, y);
+                TTileRef t = tile(x, y);
                 if (t->faction != 1 || t->collision || (t->structure && !std::dynamic_pointer_cast<TForest>(t->structure))) continue;
                 bool byStreet = false;
                 for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-                    byStreet = byStreet || std::dynamic_pointer_cast<TStreet>(tileAt(x + dx, y + dy)->structure);
+                    byStreet = byStreet || std::dynamic_pointer_cast<TStreet>(tile(x + dx, y + dy)->structure);
                 if (pass == 0 && !byStreet) continue;
                 town->buildHouse(t, 0, 1, 1, 1, 0, 2, 10);
             }

@@ -1,5 +1,6 @@
 // Tembrook's costs per frame and per call: the update of a late and a large game, the drawing of a
-// late game's frame, the street path search at its worst, and saving and loading a large game.
+// late game's frame (plain and in build mode), the street path search at its worst, and saving and
+// loading a large game.
 // Medians over repetitions of at least 3 s. The drawing case needs a display, e.g.:
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./town/town_bench
 #include <benchmark/benchmark.h>
@@ -178,7 +179,10 @@ void BM_LoadLargeGame(benchmark::State& state) {
 
 // ---- drawing -------------------------------------------------------------------------------
 
-void BM_DrawLateGame(benchmark::State& state) {
+// A late game's frame at the view's centre: plain, or in build mode with the fruit picker's preview
+// on the centre tile (foreign ground greyed, the harvest area lit), the slowest frames a player
+// meets. The counters are the renderer's for one frame: GL draw calls (batches) and quads (draws).
+void BM_DrawLateGame(benchmark::State& state, bool buildMode) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display");
         return;
@@ -191,6 +195,14 @@ void BM_DrawLateGame(benchmark::State& state) {
     std::filesystem::current_path(old);
     gameManager->setScroll(*TTileMap::getPos(30, 30));
     gameManager->scrollUpdate(0);
+    if (buildMode) {
+        TPlayer& player = *gameManager->player;
+        player.state = TPlayer::BUILD;
+        player.buildId = 3;
+        if (TStructureRef preview = buildTemplateAt(player.buildId)) gameManager->addObject(preview);
+        player.focusTile = gameManager->tilemap->data[30][30];
+        player.updatePreview(0);
+    }
     const size_t before = g_allocs;
     for (auto _ : state) {
         g_counting = true;
@@ -205,7 +217,8 @@ void BM_DrawLateGame(benchmark::State& state) {
     state.counters["batches"] = stats.batches;
 }
 
-#define TOWN_BENCH(fn) BENCHMARK(fn)->MinTime(kMinTime)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)
+#define TOWN_TIMING MinTime(kMinTime)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)
+#define TOWN_BENCH(fn) BENCHMARK(fn)->TOWN_TIMING
 TOWN_BENCH(BM_PathUnreachableInRange);
 TOWN_BENCH(BM_PathOutOfRange);
 TOWN_BENCH(BM_PathOpenCornerRoute);
@@ -215,7 +228,8 @@ TOWN_BENCH(BM_UpdateLargeGame);
 TOWN_BENCH(BM_UpdateLargeGameJoined);
 TOWN_BENCH(BM_SaveLargeGame);
 TOWN_BENCH(BM_LoadLargeGame);
-TOWN_BENCH(BM_DrawLateGame);
+BENCHMARK_CAPTURE(BM_DrawLateGame, plain, false)->TOWN_TIMING;
+BENCHMARK_CAPTURE(BM_DrawLateGame, build_mode, true)->TOWN_TIMING;
 
 }  // namespace
 

@@ -33,32 +33,51 @@ const StartSide kStartSides[4] = {{29, 10, 29, 21}, {29, 49, 34, 41}, {10, 29, 2
 
 }  // namespace
 
-int TGameManager::newGame() {
-    tilemap = std::make_shared<TTileMap>();
-    tilemap->init(60, 60);
-    objectList = std::make_shared<TList>();
-    drawList = std::make_shared<TList>();
-    testList = std::make_shared<TList>();
-    scroll = NewPoint(0, 0);
-    TControl::loadBuildTemplates();
+// ---- how a game is made and freed ----------------------------------------------------------
 
-    player = std::make_shared<TPlayer>();
-    player->init(tilemap, 1000);
-    player->faction = 2;
-    players.assign(3, nullptr);
-    players[player->faction] = player;
+void makeEmptyGame(GameParts& game, int w, int h) {
+    freeGame(game);
+    game.tilemap = std::make_shared<TTileMap>();
+    game.tilemap->init(w, h);
+    game.objectList = std::make_shared<TList>();
+    game.drawList = std::make_shared<TList>();
+    game.testList = std::make_shared<TList>();
+    game.scroll = NewPoint(0, 0);
+
+    game.player = std::make_shared<TPlayer>();
+    game.player->init(game.tilemap, 1000);
+    game.player->faction = 2;
+    game.players.assign(3, nullptr);
+    game.players[game.player->faction] = game.player;
     auto town = std::make_shared<TTown>();
     town->init(1000);
     town->faction = 1;
-    players[1] = town;
-    for (TControlRef& slot : players)
+    game.players[1] = town;
+    for (TControlRef& slot : game.players)
         if (!slot) {
             slot = std::make_shared<TControl>();
             slot->init_control(1000);
         }
 
-    world = std::make_shared<TWorld>();
-    world->init(tilemap, NewPoint(30, 30), 7);
+    game.world = std::make_shared<TWorld>();
+    game.world->init(game.tilemap, NewPoint(30, 30), 7);
+}
+
+void freeGame(GameParts& game) {
+    // Back references are weak but for the trips under way, which are cut first; objects hold
+    // the links that hold them, so the lists are emptied; then dropping the parts frees the rest.
+    releaseTrips(game.objectList, game.players);
+    for (const TListRef& list : {game.objectList, game.drawList, game.testList})
+        if (list) list->Clear();
+    game = GameParts{};
+}
+
+// ---- the manager -----------------------------------------------------------------------------
+
+int TGameManager::newGame() {
+    // The build templates outlive a game; a new one starts from fresh ones.
+    TControl::loadBuildTemplates();
+    makeEmptyGame(*this, 60, 60);
     world->createWorld();
 
     const StartSide& side = kStartSides[RandomInt(0, 3)];
@@ -68,20 +87,10 @@ int TGameManager::newGame() {
     return 0;
 }
 
-TGameManager::~TGameManager() { releaseTrips(objectList, players); }
+TGameManager::~TGameManager() { freeGame(*this); }
 
 int TGameManager::endGame() {
-    // Back references are weak but for the trips under way, which are cut first; then dropping
-    // the map, the lists and the factions frees the whole game. The build templates outlive the
-    // game and stay whole.
-    releaseTrips(objectList, players);
-    world = nullptr;
-    players.clear();
-    tilemap = nullptr;
-    if (objectList) objectList->Clear();
-    if (drawList) drawList->Clear();
-    if (testList) testList->Clear();
-    player = nullptr;
+    freeGame(*this);
     speed = 1;
     state = STATE_START;
     return 0;

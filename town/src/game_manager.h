@@ -16,11 +16,9 @@ class TMainMenue;
 class TGameManager;
 using TGameManagerRef = std::shared_ptr<TGameManager>;
 
-class TGameManager : public TObject {
-public:
-    static constexpr int STATE_START = 0;  // the main menu
-    static constexpr int STATE_GAME = 1;
-
+// Everything a running game is made of. A game is made in one place and freed in one place:
+// makeEmptyGame and freeGame below.
+struct GameParts {
     TTileMapRef tilemap;
     TWorldRef world;
     std::vector<TControlRef> players;  // by faction number: 0 neutral, 1 town, 2 player
@@ -28,8 +26,25 @@ public:
     TListRef objectList;  // updated each frame
     TListRef drawList;    // drawn in depth order
     TListRef testList;    // on screen this frame, in drawing order
+    PointRef scroll;      // screen position = world position + scroll
+
+    bool operator==(const GameParts&) const = default;
+};
+
+// Frees the game held, then makes an empty one on a map of w x h plain tiles: the three factions
+// (the player with 1000 gold), the world (its town at (30, 30) reaching 7 tiles), empty lists,
+// no scroll. Every game starts as one: a new world, a loaded file, the tests' and benchmarks'
+// layouts. The build templates are no part of a game: they outlive it.
+void makeEmptyGame(GameParts& game, int w, int h);
+// Lets a game go whole, whatever it is doing; `game` holds none after.
+void freeGame(GameParts& game);
+
+class TGameManager : public TObject, public GameParts {
+public:
+    static constexpr int STATE_START = 0;  // the main menu
+    static constexpr int STATE_GAME = 1;
+
     int state = 0;
-    PointRef scroll;  // screen position = world position + scroll
     std::shared_ptr<TMainMenue> mainmenue;
     int speed = 0;
 

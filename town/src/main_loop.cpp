@@ -17,15 +17,19 @@ double maxDeltaTime = 0.5;
 
 namespace {
 
-// getDeltaTime: the clock reading that opens the next interval.
-bool deltaStarted = false;
-int64_t deltaStart = 0;
-
-// drawFps: the rate on show, frames since the last measurement, and when that was.
-bool fpsStarted = false;
-int fpsShown = 0;
-int fpsFrames = 0;
-int64_t fpsLast = 0;
+// The loop's own clocks. A new one is the state before the first frame, so resetting them needs
+// no list of fields kept in step.
+struct LoopClocks {
+    // getDeltaTime: the clock reading that opens the next interval.
+    bool deltaStarted = false;
+    int64_t deltaStart = 0;
+    // drawFps: the rate on show, frames since the last measurement, and when that was.
+    bool fpsStarted = false;
+    int fpsShown = 0;
+    int fpsFrames = 0;
+    int64_t fpsLast = 0;
+};
+LoopClocks clocks;
 
 }  // namespace
 
@@ -66,30 +70,30 @@ void gameMain() {
 }
 
 double getDeltaTime() {
-    if (!deltaStarted) {
-        deltaStart = ElapsedMilliseconds();
-        deltaStarted = true;
+    if (!clocks.deltaStarted) {
+        clocks.deltaStart = ElapsedMilliseconds();
+        clocks.deltaStarted = true;
     }
-    double dt = double(ElapsedMilliseconds() - deltaStart) / double(1000.0f);
-    deltaStart = ElapsedMilliseconds();
+    double dt = double(ElapsedMilliseconds() - clocks.deltaStart) / double(1000.0f);
+    clocks.deltaStart = ElapsedMilliseconds();
     return dt;
 }
 
 int drawFps(int x, int y, int interval) {
-    if (!fpsStarted) {
-        fpsLast = ElapsedMilliseconds();
-        fpsStarted = true;
+    if (!clocks.fpsStarted) {
+        clocks.fpsLast = ElapsedMilliseconds();
+        clocks.fpsStarted = true;
     }
-    ++fpsFrames;
-    if (ElapsedMilliseconds() - fpsLast >= interval) {
+    ++clocks.fpsFrames;
+    if (ElapsedMilliseconds() - clocks.fpsLast >= interval) {
         // The nominal interval is the divisor, not the time that really passed.
-        fpsShown = DoubleToInt(fpsFrames * 1000.0 / interval);
-        fpsFrames = 0;
-        fpsLast = ElapsedMilliseconds();
+        clocks.fpsShown = DoubleToInt(clocks.fpsFrames * 1000.0 / interval);
+        clocks.fpsFrames = 0;
+        clocks.fpsLast = ElapsedMilliseconds();
     }
     SetColor(0, 0, 0);
     SetBlend(BLEND_ALPHA);
-    DrawString("FPS: " + IntToString(fpsShown), x, y);
+    DrawString("FPS: " + IntToString(clocks.fpsShown), x, y);
     SetColor(255, 255, 255);
     SetBlend(BLEND_MASKED);
     return 0;
@@ -110,11 +114,7 @@ void resetTownGlobals() {
     mouseHits[0] = mouseHits[1] = 0;
     escapeHit = 0;
     maxDeltaTime = 0.5;
-    deltaStarted = false;
-    deltaStart = 0;
-    fpsStarted = false;
-    fpsShown = fpsFrames = 0;
-    fpsLast = 0;
+    clocks = LoopClocks{};
     previewBlinkTimer = 0.5;
     previewBlinkOn = 0;
 }

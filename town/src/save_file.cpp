@@ -257,35 +257,6 @@ const Section kSections[] = {
 };
 constexpr int kSectionCount = int(sizeof kSections / sizeof kSections[0]);
 
-// Everything of the game manager that a load replaces.
-struct GameParts {
-    TTileMapRef tilemap;
-    TWorldRef world;
-    std::vector<TControlRef> players;
-    TPlayerRef player;
-    TListRef objectList, drawList, testList;
-    PointRef scroll;
-};
-
-void swapParts(TGameManager& gm, GameParts& parts) {
-    std::swap(gm.tilemap, parts.tilemap);
-    std::swap(gm.world, parts.world);
-    std::swap(gm.players, parts.players);
-    std::swap(gm.player, parts.player);
-    std::swap(gm.objectList, parts.objectList);
-    std::swap(gm.drawList, parts.drawList);
-    std::swap(gm.testList, parts.testList);
-    std::swap(gm.scroll, parts.scroll);
-}
-
-// Objects hold the links that hold them: emptying the lists lets the game go.
-void releaseParts(GameParts& parts) {
-    releaseTrips(parts.objectList, parts.players);
-    for (const TListRef& list : {parts.objectList, parts.drawList, parts.testList})
-        if (list) list->Clear();
-    parts = GameParts{};
-}
-
 void writeGame(TGameManager& gm, TStream& s) {
     const TTileMap& map = *gm.tilemap;
     // One walk chooses what each section holds, so every count matches the records after it.
@@ -341,18 +312,15 @@ void place(const TStructureRef& structure) {
     if (TTileRef tile = structure->tile.lock()) tile->placeStructure(structure);
 }
 
-// Builds the game of the file into the game manager, whose parts have been set aside; false as
-// soon as the file shows damage.
+// Builds the game of the file into the game manager, whose parts have been set aside: an empty
+// game of the file's size, then the file's tiles, player, structures, workers and offers in it;
+// false as soon as the file shows damage.
 bool readGame(TGameManager& gm, TStream& s) {
     traceRecord("header");
     const int w = field(s, "width").ReadInt(), h = field(s, "height").ReadInt();
     // A sparse file can be as long as its header claims: the bound is what a game writes.
     if (w <= 0 || h <= 0 || w > kMaxMapSide || h > kMaxMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
-    gm.tilemap = std::make_shared<TTileMap>();
-    gm.tilemap->init(w, h);
-    gm.objectList = std::make_shared<TList>();
-    gm.drawList = std::make_shared<TList>();
-    gm.testList = std::make_shared<TList>();
+    makeEmptyGame(gm, w, h);
     const int scrollX = field(s, "scroll.x").ReadInt(), scrollY = field(s, "scroll.y").ReadInt();
     gm.scroll = NewPoint(scrollX, scrollY);
 
@@ -373,26 +341,11 @@ bool readGame(TGameManager& gm, TStream& s) {
             if (!loadIntact(s)) return false;
         }
 
-    auto player = std::make_shared<TPlayer>();
-    player->init(gm.tilemap, 0);
     traceRecord("player");
-    player->loadFromFile(s);
+    gm.player->loadFromFile(s);
     // The player is faction 2 in every game; index 1 is the town's.
-    if (!loadIntact(s) || player->faction != 2) return false;
-    gm.player = player;
-    gm.players.assign(kFactions, nullptr);
-    gm.players[player->faction] = player;
-    auto town = std::make_shared<TTown>();
-    town->init(1000);
-    town->faction = 1;
-    gm.players[1] = town;
-    for (TControlRef& slot : gm.players)
-        if (!slot) {
-            slot = std::make_shared<TControl>();
-            slot->init_control(1000);
-        }
-    gm.world = std::make_shared<TWorld>();
-    gm.world->init(gm.tilemap, NewPoint(30, 30), 7);
+    if (!loadIntact(s) || gm.player->faction != 2) return false;
+    auto town = std::static_pointer_cast<TTown>(gm.players[1]);
 
     traceRecord("forests");
     const int forests = readCount(field(s, "count"), kStructureBytes);
@@ -453,15 +406,13 @@ bool loadsBack(TGameManager& gm, const std::string& path) {
     TStreamRef s = OpenFileForReading(path);
     if (!s) return false;
     GameParts running;
-    swapParts(gm, running);
+    std::swap<GameParts>(gm, running);
     damaged = false;
     const bool ok = readGame(gm, *s);
     s->Close();
     damaged = false;
-    GameParts read;
-    swapParts(gm, read);
-    releaseParts(read);
-    swapParts(gm, running);
+    freeGame(gm);
+    std::swap<GameParts>(gm, running);
     return ok;
 }
 
@@ -504,19 +455,17 @@ int TGameManager::loadGameFromFile(const std::string& path) {
     if (!s) return 0;
     // The new game is built in place of the old one, which comes back whole if the file is damaged.
     GameParts previous;
-    swapParts(*this, previous);
+    std::swap<GameParts>(*this, previous);
     damaged = false;
     const bool ok = readGame(*this, *s);
     s->Close();
     damaged = false;
     if (!ok) {
-        GameParts partial;
-        swapParts(*this, partial);
-        releaseParts(partial);
-        swapParts(*this, previous);
+        freeGame(*this);
+        std::swap<GameParts>(*this, previous);
         return 0;
     }
-    releaseParts(previous);
+    freeGame(previous);
     if (buildTemplates.empty()) TControl::loadBuildTemplates();
     return 1;
 }

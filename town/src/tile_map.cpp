@@ -83,10 +83,14 @@ TTile& TTile::init_TTile(int x, int y, int fr, int coll) {
     return *this;
 }
 
+void TTile::setStructure(const TStructureRef& s) {
+    structure_ = s;
+    ++TTileMap::layoutVersion;
+}
+
 int TTile::placeStructure(const TStructureRef& s) {
     if (!s || structure || collision != 0) return 0;
-    structure = s;
-    ++TTileMap::layoutVersion;
+    setStructure(s);
     if (!std::dynamic_pointer_cast<TStreet>(s) && gameManager) gameManager->addObject(s);
     if (std::dynamic_pointer_cast<THouse>(s) && gameManager && s->faction >= 0 &&
         s->faction < int(gameManager->players.size()) && gameManager->players[s->faction])
@@ -97,8 +101,7 @@ int TTile::placeStructure(const TStructureRef& s) {
 int TTile::eraseStructure() {
     if (!structure) return 0;
     structure->erase();
-    structure = nullptr;
-    ++TTileMap::layoutVersion;
+    setStructure(nullptr);
     return 0;
 }
 

@@ -21,10 +21,20 @@ class TTile : public TGameObject {
 public:
     PointRef coords;  // shared with the structure placed here
     int collision = 0;
-    TStructureRef structure;
+    // What stands on the tile: read by all, changed only through setStructure.
+    const TStructureRef& structure = structure_;
     int faction = 0;
 
+    TTile() = default;
+    // A copy's `structure` would read the original's.
+    TTile(const TTile&) = delete;
+    TTile& operator=(const TTile&) = delete;
+
     TTile& init_TTile(int x, int y, int frame, int collision);
+    // The one way to change what stands on the tile, and it moves TTileMap::layoutVersion on: the
+    // caches built from the layout see every change, whatever makes it. It touches nothing else
+    // (no lists, no faction): placeStructure and eraseStructure are the game's ways.
+    void setStructure(const TStructureRef& structure);
     // Puts the structure on the tile and into the game's lists and its faction's buildings: 1.
     // A tile that is taken or has collision refuses it and changes nothing: 0. Whoever made the
     // structure for this tile must then let it go (a building's workers are already in the game).
@@ -33,6 +43,9 @@ public:
     int draw(const PointRef& scroll) override;
     int saveToFile(TStream& s) override;
     int loadFromFile(TStream& s) override;
+
+private:
+    TStructureRef structure_;
 };
 
 class TTileMap : public TObject {
@@ -58,10 +71,12 @@ public:
     // list of tiles, the house's first and the target last, or nullptr when there is none.
     static TListRef AStar(const std::shared_ptr<THouse>& house, const TTileRef& target);
     // AStar for the game's own searches: a search that found no route is not run again while
-    // nothing was placed on or erased from any tile (carriers retry the same unreachable offers
-    // every frame). Whatever puts a structure on a tile other than through TTile must call AStar.
+    // the layout is unchanged (carriers retry the same unreachable offers every frame).
     static TListRef findRoute(const std::shared_ptr<THouse>& house, const TTileRef& target);
-    // Counts new tiles and every structure placed or erased: routes hold while it is unchanged.
+    // The map's layout: what stands on which tile. It moves on with every new tile (which may take
+    // a freed one's address) and every change of a tile's structure (TTile::setStructure, its only
+    // writer). What is built from the layout holds while it is unchanged: the routes found in
+    // vain, a harvester's fields, a faction's offer facts.
     static uint64_t layoutVersion;
 
     int width() const;

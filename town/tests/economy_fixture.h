@@ -15,15 +15,19 @@
 #include "plantations.h"
 #include "town.h"
 #include "town_fixture.h"
+#include "town_layouts.h"
 #include "warehouses.h"
 #include "workers.h"
+
+// Streets, plantations, fields and buildings are put down with the layouts' helpers.
+using namespace layouts;
 
 class EconomyTest : public TownTest {
 protected:
     void SetUp() override {
         TownTest::SetUp();
         startSmallGame(mapW, mapH);
-        addTownAndWorld(8, 8, 3);
+        placeTown(8, 8, 3);
     }
 
     int mapW = 20, mapH = 20;
@@ -35,78 +39,15 @@ public:
     static TControlRef player() { return gameManager->player; }
     static std::shared_ptr<TTown> town() { return std::static_pointer_cast<TTown>(gameManager->players[1]); }
 
-    // Plain open ground of the faction, whatever stood there.
-    static void clearGround(int x, int y, int faction = 2) {
-        const TTileRef t = tile(x, y);
-        t->eraseStructure();
-        t->collision = 0;
-        t->frame = 0;
-        t->faction = faction;
-    }
-
     static void own(int x0, int y0, int x1, int y1, int faction) {
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y) tile(x, y)->faction = faction;
     }
 
-    static std::shared_ptr<TStreet> street(int x, int y) {
-        auto s = std::make_shared<TStreet>();
-        s->init_TStreet(tile(x, y), 5, "Street");
-        tile(x, y)->placeStructure(s);
-        return s;
-    }
     // A street from (x0, y) to (x1, y), or along y when the x are equal.
     static void streetLine(int x0, int y0, int x1, int y1) {
         for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x)
             for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) street(x, y);
-    }
-
-    static std::shared_ptr<TFruit> plantation(int x, int y, int fruitId, double amount) {
-        auto f = std::make_shared<TFruit>();
-        f->init_TFruit(tile(x, y), 5, "Plantation", 6, fruitId, 1, double(0.33f), TFruit::PRODUCING);
-        f->amount = amount;
-        tile(x, y)->placeStructure(f);
-        return f;
-    }
-    static std::shared_ptr<TCrop> field(int x, int y, double amount) {
-        auto c = std::make_shared<TCrop>();
-        c->init_TCrop(tile(x, y), 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f), TCrop::PRODUCING);
-        c->amount = amount;
-        tile(x, y)->placeStructure(c);
-        return c;
-    }
-
-    // A building of the player's on (x, y), made and placed as the player's placement does.
-    template <class T, class Init>
-    static std::shared_ptr<T> building(int x, int y, Init classInit, int faction = 2, int frame = 22) {
-        tile(x, y)->faction = faction;
-        auto b = std::make_shared<T>();
-        b->init_THouse(tile(x, y), 100, 1, 1, "Building", frame, TResManager::IMG_OBJ1, 1);
-        classInit(*b);
-        tile(x, y)->eraseStructure();
-        tile(x, y)->placeStructure(b);
-        return b;
-    }
-    static std::shared_ptr<TWarehouse> warehouse(int x, int y, int faction = 2) {
-        return building<TWarehouse>(x, y, [](TWarehouse& w) { w.init_TWarehouse(10, 10, 5, 16.0); }, faction);
-    }
-    static std::shared_ptr<TVendor> vendor(int x, int y, int faction = 2) {
-        return building<TVendor>(x, y, [](TVendor& v) { v.init_TVendor(); }, faction);
-    }
-    static std::shared_ptr<TFruitPicker> picker(int x, int y) {
-        return building<TFruitPicker>(x, y, [](TFruitPicker& p) { p.init_TFruitPicker(10, 3, 3, 16.0); });
-    }
-    static std::shared_ptr<TFarm> farm(int x, int y) {
-        return building<TFarm>(x, y, [](TFarm& f) { f.init_TFarm(10, 3, 3, 16.0); });
-    }
-    static std::shared_ptr<TCakeBaker> baker(int x, int y) {
-        return building<TCakeBaker>(x, y, [](TCakeBaker& c) { c.init_TCakeBaker(10, 10, 5, 1, 16.0); });
-    }
-    static std::shared_ptr<TWindMill> mill(int x, int y) {
-        return building<TWindMill>(x, y, [](TWindMill& m) { m.init_TWindMill(10, 10, 5, 1, 16.0); }, 2, 25);
-    }
-    static std::shared_ptr<TJuiceFactory> juiceFactory(int x, int y) {
-        return building<TJuiceFactory>(x, y, [](TJuiceFactory& j) { j.init_TJuiceFactory(10, 10, 5, 1, 16.0); });
     }
 
     // A worker of no building's, standing at (x, y) in world pixels.

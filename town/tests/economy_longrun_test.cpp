@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "economy_fixture.h"
+#include "town_layouts.h"
 #include "platform/numbers.h"
 #include "platform/random.h"
 
@@ -82,8 +83,8 @@ protected:
     bool lastValid = false;
 
     std::pair<int, int> vendorAt;
-    int sx = 0, sy = 0, ix = 1, iy = 1;  // the start warehouse and the way to the middle
-    std::pair<int, int> at(int i, int j) const { return {sx + i * ix, sy + j * iy}; }
+    layouts::Row row;  // from the start warehouse toward the middle
+    std::pair<int, int> at(int i, int j) const { return row.at(i, j); }
 
     // ---- what is followed ----------------------------------------------------------------
 
@@ -410,37 +411,12 @@ protected:
 
     // ---- the game --------------------------------------------------------------------------
 
-    // A new world and, next to the start warehouse toward the middle of the map, a street with
-    // harvesters, factories, a second warehouse and the plantations and fields they work.
+    // A new world with the production row by the start warehouse, stocked.
     void newWorld(int seed) {
         makeManager();
-        SeedRandom(seed);
-        gm().newGame();
-        gm().state = TGameManager::STATE_GAME;
-        std::shared_ptr<TWarehouse> first;
-        for (const auto& w : Each<TWarehouse>(*player()->buildings)) first = w;
-        ASSERT_TRUE(first);
-        sx = DoubleToInt(first->coords->x), sy = DoubleToInt(first->coords->y);
-        ix = sx < 30 ? 1 : -1, iy = sy < 30 ? 1 : -1;
-        for (int i = -1; i <= 8; ++i)
-            for (int j = 1; j <= 6; ++j) clearGround(at(i, j).first, at(i, j).second);
-        for (int i = -1; i <= 8; ++i) street(at(i, 1).first, at(i, 1).second);
-        for (int i = -2; i <= 9; ++i)
-            for (int j = 0; j <= 7; ++j) TStreet::updateId3x3(gm().tilemap, at(i, j).first, at(i, j).second);
-        picker(at(0, 2).first, at(0, 2).second);
-        farm(at(1, 2).first, at(1, 2).second);
-        mill(at(2, 2).first, at(2, 2).second);
-        baker(at(3, 2).first, at(3, 2).second);
-        juiceFactory(at(4, 2).first, at(4, 2).second);
-        picker(at(5, 2).first, at(5, 2).second);
-        warehouse(at(7, 2).first, at(7, 2).second);
-        const int fruits[5] = {TGoods::GOODS_BERRIES, TGoods::GOODS_APPLES, TGoods::GOODS_CHERRIES,
-                               TGoods::GOODS_MELONS, TGoods::GOODS_BANANAS};
-        for (int i = -1; i <= 8; ++i) {
-            plantation(at(i, 3).first, at(i, 3).second, fruits[(i + 5) % 5], 1.0);
-            plantation(at(i, 4).first, at(i, 4).second, fruits[(i + 7) % 5], 1.0);
-        }
-        for (int i = 0; i <= 4; ++i) field(at(i, 5).first, at(i, 5).second, 1.0);
+        const std::optional<layouts::Row> placed = layouts::newWorldWithProductionRow(seed);
+        ASSERT_TRUE(placed);
+        row = *placed;
         // A stocked economy: the storage near its capacity of 30, so carriers come back with
         // more than fits, and producers with stock to offer from the start.
         for (int g = 0; g < N; ++g) player()->storage[g] = 24;

@@ -313,10 +313,7 @@ TEST_F(GameManagerTest, EscapeInGameEndsItAndLeavesNothingBehind) {
     gm.update(0.016);
     EXPECT_EQ(gm.state, TGameManager::STATE_START);
     EXPECT_EQ(gm.speed, 1);
-    EXPECT_EQ(gm.tilemap, nullptr);
-    EXPECT_EQ(gm.player, nullptr);
-    EXPECT_TRUE(gm.players.empty());
-    EXPECT_EQ(gm.objectList->Count() + gm.drawList->Count() + gm.testList->Count(), 0);
+    EXPECT_TRUE(static_cast<GameParts&>(gm) == GameParts{});  // no map, faction, list or scroll left
     for (size_t i = 0; i < game.size(); ++i) EXPECT_TRUE(game[i].expired()) << "object " << i;
     EXPECT_TRUE(std::filesystem::is_regular_file("autosave.sav"));
 }

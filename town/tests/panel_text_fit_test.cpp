@@ -35,7 +35,6 @@ protected:
         TownTest::SetUp();
         startSmallGame(60, 60);
         TControl::loadBuildTemplates();
-        addTownAndWorld(30, 30, 7);
         gameFont = LoadFontFile(TEMBROOK_FONT_FILE, 16, FONT_SMOOTH);
         ASSERT_TRUE(gameFont) << TEMBROOK_FONT_FILE;
         SelectFont(gameFont);

@@ -64,19 +64,19 @@ protected:
         auto h = std::make_shared<THouse>();
         h->init_THouse(tile(x, y), 0, 1, 1, "House", 22, TResManager::IMG_OBJ1, 1);
         h->areaRange = range;
-        tile(x, y)->structure = h;
+        tile(x, y)->setStructure(h);
         return h;
     }
     void street(int x, int y, int faction = 0) {
         auto s = std::make_shared<TStreet>();
         tile(x, y)->faction = faction;
         s->init_TStreet(tile(x, y), 5, "Street");
-        tile(x, y)->structure = s;
+        tile(x, y)->setStructure(s);
     }
     void townHouse(int x, int y) {
         auto h = std::make_shared<TTownHouse>();
         h->init_THouse(tile(x, y), 0, 1, 1, "Town House", 16, TResManager::IMG_OBJ1, 1);
-        tile(x, y)->structure = h;
+        tile(x, y)->setStructure(h);
     }
     std::vector<std::pair<int, int>> coordsOf(const TListRef& path) {
         std::vector<std::pair<int, int>> out;
@@ -269,7 +269,7 @@ TEST_F(PathSearchTest, RoutesMatchTheReferenceOnCraftedMaps) {
     auto home = std::make_shared<TTownHouse>();
     home->init_THouse(tile(4, 4), 0, 1, 1, "Town House", 16, TResManager::IMG_OBJ1, 1);
     home->areaRange = 10;
-    tile(4, 4)->structure = home;
+    tile(4, 4)->setStructure(home);
     for (int x = 0; x < 9; ++x)
         for (int y = 0; y < 9; ++y) expectSameRoute(home, tile(x, y), "town houses " + std::to_string(x) + "," + std::to_string(y));
 

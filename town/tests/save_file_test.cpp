@@ -15,6 +15,7 @@
 #include "platform/stream.h"
 #include "save_file.h"
 #include "side_panel.h"
+#include "town_layouts.h"
 
 namespace {
 
@@ -89,58 +90,46 @@ protected:
         frame();
     }
 
-    // What a manager in the menu holds once a game has ended.
+    // What a manager in the menu holds, with the sizes of the held game's lists.
     struct MenuState {
-        TTileMapRef tilemap;
-        TPlayerRef player;
-        size_t players;
-        PointRef scroll;
+        GameParts game;
         int objects, drawn, state, speed;
+        bool operator==(const MenuState&) const = default;
     };
     static MenuState menuState() {
         TGameManager& g = gm();
-        return {g.tilemap, g.player, g.players.size(), g.scroll, g.objectList->Count(), g.drawList->Count(), g.state,
-                g.speed};
+        return {g, g.objectList ? g.objectList->Count() : -1, g.drawList ? g.drawList->Count() : -1, g.state, g.speed};
     }
     static void expectUnchanged(const MenuState& before, const std::string& what) {
-        MenuState now = menuState();
-        EXPECT_EQ(now.tilemap, before.tilemap) << what;
-        EXPECT_EQ(now.player, before.player) << what;
-        EXPECT_EQ(now.players, before.players) << what;
-        EXPECT_EQ(now.scroll, before.scroll) << what;
-        EXPECT_EQ(now.objects, before.objects) << what;
-        EXPECT_EQ(now.drawn, before.drawn) << what;
-        EXPECT_EQ(now.state, before.state) << what;
-        EXPECT_EQ(now.speed, before.speed) << what;
+        EXPECT_TRUE(menuState() == before) << what;
     }
 
-    // A generated world at work: the player's start with production buildings, their plantations
-    // and fields, a street to the warehouse and goods in stock, played for a while.
+    // The file refused, and the manager left as it was.
+    static void expectRefused(const std::string& bytes, const MenuState& before, const std::string& what) {
+        writeBytes("quicksave.sav", bytes);
+        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << what;
+        expectUnchanged(before, what);
+    }
+    // An int of a good file changed from `was` to `now`.
+    struct Damage {
+        const char* what;
+        size_t at;
+        int was, now;
+    };
+    static void expectEachRefused(const std::string& good, const std::vector<Damage>& damage, const MenuState& before) {
+        for (const Damage& d : damage) {
+            std::string bad = good;
+            ASSERT_EQ(intAt(bad, d.at), d.was) << d.what;
+            putInt(bad, d.at, d.now);
+            expectRefused(bad, before, d.what);
+        }
+    }
+
+    // A generated world at work: the production row by the start warehouse and goods in stock,
+    // played for a while.
     static void busyWorld() {
         makeManager();
-        SeedRandom(5);
-        gm().newGame();
-        gm().state = TGameManager::STATE_GAME;
-        std::shared_ptr<TWarehouse> start;
-        for (const auto& w : Each<TWarehouse>(*player()->buildings)) start = w;
-        ASSERT_TRUE(start);
-        const int sx = DoubleToInt(start->coords->x), sy = DoubleToInt(start->coords->y);
-        const int ix = sx < 30 ? 1 : -1, iy = sy < 30 ? 1 : -1;  // toward the middle of the map
-        auto at = [&](int i, int j) { return std::pair<int, int>{sx + i * ix, sy + j * iy}; };
-        for (int i = 0; i <= 6; ++i)
-            for (int j = 1; j <= 4; ++j) clearGround(at(i, j).first, at(i, j).second);
-        for (int i = 0; i <= 6; ++i) street(at(i, 1).first, at(i, 1).second);
-        for (int i = -1; i <= 7; ++i)
-            for (int j = 0; j <= 5; ++j) TStreet::updateId3x3(gm().tilemap, at(i, j).first, at(i, j).second);
-        picker(at(0, 2).first, at(0, 2).second);
-        farm(at(1, 2).first, at(1, 2).second);
-        mill(at(2, 2).first, at(2, 2).second);
-        baker(at(3, 2).first, at(3, 2).second);
-        juiceFactory(at(4, 2).first, at(4, 2).second);
-        warehouse(at(6, 2).first, at(6, 2).second);
-        const int fruits[3] = {TGoods::GOODS_BERRIES, TGoods::GOODS_APPLES, TGoods::GOODS_CHERRIES};
-        for (int i = 0; i < 3; ++i) plantation(at(i, 3).first, at(i, 3).second, fruits[i], 1.0)->name = "Cherry Tree";
-        for (int i = 0; i < 3; ++i) field(at(i, 4).first, at(i, 4).second, 1.0);
+        ASSERT_TRUE(layouts::newWorldWithProductionRow(5));
         for (int id = 0; id < TGoods::N_GOODS; ++id) player()->storage[id] = 8;
         // Played until something of every kind is under way at once.
         ASSERT_TRUE(runUntil(
@@ -336,8 +325,7 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
     ASSERT_EQ(good.size(), jobs + 12 + 24);
     gm().endGame();
 
-    struct Case { const char* what; size_t at; int was, now; };
-    const Case cases[] = {
+    const std::vector<Damage> cases = {
         {"map width 0", 0, 3, 0},
         {"negative map height", 4, 3, -3},
         {"a map larger than the file", 0, 3, 100000},
@@ -373,31 +361,17 @@ TEST_F(SaveFileTest, DamagedFilesLoadAsFailureAndChangeNothing) {
         {"no animation steps", worker + 176, 2, 0},
     };
     const MenuState before = menuState();
-    for (const Case& c : cases) {
-        std::string bad = good;
-        ASSERT_EQ(intAt(bad, c.at), c.was) << c.what;
-        putInt(bad, c.at, c.now);
-        writeBytes("quicksave.sav", bad);
-        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
-        expectUnchanged(before, c.what);
-    }
+    expectEachRefused(good, cases, before);
     // Width times height times the bytes of a tile passes the 64-bit range.
     std::string huge = good.substr(0, 16);
     putInt(huge, 0, 0x5437000c);
     putInt(huge, 4, 0x65726f46);
-    writeBytes("quicksave.sav", huge);
-    EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0);
-    expectUnchanged(before, "a map of 2^61 tiles");
-    for (const std::string& tail : {std::string(1, '\0'), std::string(4, '\0'), recordOf(*w)}) {
-        writeBytes("quicksave.sav", good + tail);
-        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << tail.size() << " bytes after the offers";
-        expectUnchanged(before, "bytes after the offers");
-    }
+    expectRefused(huge, before, "a map of 2^61 tiles");
+    for (const std::string& tail : {std::string(1, '\0'), std::string(4, '\0'), recordOf(*w)})
+        expectRefused(good + tail, before, std::to_string(tail.size()) + " bytes after the offers");
     for (size_t cut : {size_t(0), size_t(3), size_t(16), size_t(200), size_t(390), picker + 30, worker + 70, jobs + 30,
                        good.size() - 1}) {
-        writeBytes("quicksave.sav", good.substr(0, cut));
-        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << "cut at " << cut;
-        expectUnchanged(before, "cut at " + std::to_string(cut));
+        expectRefused(good.substr(0, cut), before, "cut at " + std::to_string(cut));
     }
     std::filesystem::create_directory("autosave.sav");
     EXPECT_EQ(gm().loadGameFromFile("autosave.sav"), 0);
@@ -444,8 +418,7 @@ TEST_F(SaveFileTest, ValuesNoGameWritesAreRefused) {
     const size_t w0Start = find(recordOf(*w0)) - recordOf(*w0).size(), w1End = find(recordOf(*p->workers[1]));
     gm().endGame();
 
-    struct Case { const char* what; size_t at; int was, now; };
-    const Case damaged[] = {
+    const std::vector<Damage> damaged = {
         {"a plantation of no good", bushEnd - 40, TGoods::GOODS_APPLES, -1},
         {"a plantation neither growing nor producing", bushEnd - 36, TFruit::PRODUCING, 0},
         {"a crop field of no good", cropEnd - 32, TGoods::GOODS_CROP, 9},
@@ -456,15 +429,7 @@ TEST_F(SaveFileTest, ValuesNoGameWritesAreRefused) {
         {"a figure of a fifth look", w0Start + 116, 1, 1 << 28},
         {"two workers in one slot", w1End - 4, 1, 0},
     };
-    const MenuState before = menuState();
-    for (const Case& c : damaged) {
-        std::string bad = good;
-        ASSERT_EQ(intAt(bad, c.at), c.was) << c.what;
-        putInt(bad, c.at, c.now);
-        writeBytes("quicksave.sav", bad);
-        EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 0) << c.what;
-        expectUnchanged(before, c.what);
-    }
+    expectEachRefused(good, damaged, menuState());
 
     // The second worker's building is gone from its record: it is left out, the rest loads.
     std::string houseless = good;

@@ -21,7 +21,6 @@ protected:
         TownTest::SetUp();
         startSmallGame(60, 60);
         TControl::loadBuildTemplates();
-        addTownAndWorld(30, 30, 7);
         gameManager->scroll = NewPoint(300, 40);
         for (int slot : {TResManager::IMG_BUTTONS, TResManager::IMG_FRUITS, TResManager::IMG_OBJ1,
                          TResManager::IMG_TERRAIN})

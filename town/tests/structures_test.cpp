@@ -96,7 +96,7 @@ TEST_F(StructuresTest, PlacementRuleTable) {
             if (makers[col]) {
                 TStructureRef standing = makers[col]();
                 standing->tile = t;
-                t->structure = standing;
+                t->setStructure(standing);
             }
             EXPECT_EQ(placed[row]->placementPossible(2, 1, 1), table[row][col]) << row << "," << col;
         }

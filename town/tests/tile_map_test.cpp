@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "buildings.h"
 #include "plantations.h"
+#include "structures.h"
 #include "point.h"
 #include "tile_map.h"
 #include "town_fixture.h"
@@ -173,6 +176,28 @@ TEST_F(TileMapTest, PlaceAndEraseStructures) {
     EXPECT_EQ(house->active, 0);
     tile(5, 5)->eraseStructure();  // an empty tile stays empty
     EXPECT_EQ(tile(5, 5)->structure, nullptr);
+}
+
+// A route searched in vain is not searched again while the layout holds. What stands on a tile
+// changes through setStructure only, so no change can leave the search's memory stale.
+TEST_F(TileMapTest, ARouteFoundInVainHoldsUntilWhatStandsOnATileChanges) {
+    static_assert(!std::is_assignable_v<decltype((std::declval<TTile&>().structure)), TStructureRef>);
+    auto home = std::make_shared<THouse>();
+    home->init_THouse(tile(0, 1), 0, 1, 1, "House", 22, TResManager::IMG_OBJ1, 1);
+    home->areaRange = 8;
+    tile(0, 1)->setStructure(home);
+    auto street = [&](int x) {
+        auto s = std::make_shared<TStreet>();
+        s->init_TStreet(tile(x, 1), 5, "Street");
+        return s;
+    };
+    tile(1, 1)->setStructure(street(1));
+    tile(3, 1)->setStructure(street(3));
+    EXPECT_EQ(TTileMap::findRoute(home, tile(4, 1)), nullptr);  // (2, 1) is open ground
+    tile(2, 1)->setStructure(street(2));
+    EXPECT_NE(TTileMap::findRoute(home, tile(4, 1)), nullptr);
+    tile(2, 1)->eraseStructure();
+    EXPECT_EQ(TTileMap::findRoute(home, tile(4, 1)), nullptr);
 }
 
 TEST_F(TileMapTest, GroundPassDrawsTilesThenTheirStreetOrField) {

@@ -41,42 +41,20 @@ protected:
         gameManager->init();
     }
 
-    // A running game on a small map with three plain factions, without world generation.
+    // A running empty game on a small map, without world generation.
     static void startSmallGame(int w = 8, int h = 8) {
         makeManager();
         buildSmallGame(w, h);
     }
     static void buildSmallGame(int w, int h) {
-        TGameManager& gm = *gameManager;
-        gm.tilemap = std::make_shared<TTileMap>();
-        gm.tilemap->init(w, h);
-        gm.objectList = std::make_shared<TList>();
-        gm.drawList = std::make_shared<TList>();
-        gm.testList = std::make_shared<TList>();
-        gm.scroll = NewPoint(0, 0);
-        gm.player = std::make_shared<TPlayer>();
-        gm.player->init(gm.tilemap, 1000);
-        gm.player->faction = 2;
-        gm.players.assign(3, nullptr);
-        for (int f = 0; f < 2; ++f) {
-            gm.players[f] = std::make_shared<TControl>();
-            gm.players[f]->init_control(1000);
-            gm.players[f]->faction = f;
-        }
-        gm.players[2] = gm.player;
-        gm.state = TGameManager::STATE_GAME;
+        makeEmptyGame(*gameManager, w, h);
+        gameManager->state = TGameManager::STATE_GAME;
     }
 
-    // Makes faction 1 a real town and gives the game a world (the goods catalogue) with the
-    // town's centre and range.
-    static void addTownAndWorld(double centreX, double centreY, int range) {
-        TGameManager& gm = *gameManager;
-        auto town = std::make_shared<TTown>();
-        town->init(1000);
-        town->faction = 1;
-        gm.players[1] = town;
-        gm.world = std::make_shared<TWorld>();
-        gm.world->init(gm.tilemap, NewPoint(centreX, centreY), range);
+    // Puts the town's centre and range where the test wants them.
+    static void placeTown(double centreX, double centreY, int range) {
+        gameManager->world->townCenter = NewPoint(centreX, centreY);
+        gameManager->world->townRange = range;
     }
 
     // The input sample the frame loop takes at the start of each frame.

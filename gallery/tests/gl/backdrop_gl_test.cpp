@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "enemy.h"
-#include "internal.h"
 #include "platform/render_stats.h"
+#include "platform/testing/window_frame.h"
 #include "shell.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
         ASSERT_EQ(::chdir(ZUMBRELL_DIR), 0);
         Startup();
     }
-    static void TearDownTestSuite() { platform_internal::GraphicsShutdown(); }
+    static void TearDownTestSuite() { fixture::ShutDownGraphics(); }
 
     // The frame drawn by `draw`, with the renderer's shortcuts on and off, and the window pixels
     // each sent to GL.
@@ -31,14 +31,14 @@ protected:
     static Both Draw(const std::function<void()>& draw) {
         Both both;
         for (bool shortcuts : {true, false}) {
-            platform_internal::GraphicsUseEquivalentStates(shortcuts);
+            fixture::UseEquivalentStates(shortcuts);
             Cls();
             draw();
-            (shortcuts ? both.cut : both.whole) = platform_internal::GraphicsReadPixels(0, 0, ScreenWidth, ScreenHeight);
+            (shortcuts ? both.cut : both.whole) = fixture::WindowPixels(0, 0, ScreenWidth, ScreenHeight);
             Flip(0);
             (shortcuts ? both.cutPixels : both.wholePixels) = LastFrameRenderStats().pixels;
         }
-        platform_internal::GraphicsUseEquivalentStates(true);
+        fixture::UseEquivalentStates(true);
         return both;
     }
 

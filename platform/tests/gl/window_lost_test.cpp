@@ -1,17 +1,26 @@
 // The window taken away from outside, in a real X server: destroyed by another client, asked to
-// close by the window manager, or its connection killed. Either way the exit handlers run and the
-// program ends with code 0; only a killed connection skips the rest of the frame loop.
+// close by the window manager, its connection killed, or the server itself gone. Either way the
+// exit handlers run and the program ends with code 0; only a lost connection skips the rest of the
+// frame loop. A hang-up counts as SIGTERM does, and with no display at all the program says so and
+// fails instead of running unseen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 // After the test framework: the X headers define None, Bool and Status as macros.
 #include <X11/Xlib.h>
@@ -23,6 +32,73 @@ namespace {
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The probe run in window mode, its stdout and stderr in files of its own folder.
+struct Probe {
+    fs::path dir;
+    pid_t pid = -1;
+
+    // `env`: NAME=value to set, or NAME alone to unset.
+    explicit Probe(const std::vector<std::string>& env = {}) {
+        char tmpl[] = "/tmp/window_lost_XXXXXX";
+        if (::mkdtemp(tmpl)) dir = tmpl;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::setenv("PROBE_MODE", "window", 1);
+            for (const std::string& e : env) {
+                const size_t eq = e.find('=');
+                if (eq == std::string::npos)
+                    ::unsetenv(e.c_str());
+                else
+                    ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+            if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
+                ::_exit(100);
+            ::execl(PLATFORM_PROBE, PLATFORM_PROBE, static_cast<char*>(nullptr));
+            ::_exit(101);
+        }
+    }
+    ~Probe() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+    std::string Out() const { return Slurp(dir / "out"); }
+    std::string Err() const { return Slurp(dir / "err"); }
+    // Up and drawing.
+    bool WaitOpen() const {
+        for (int tries = 0; tries < 300; ++tries) {
+            if (!Out().empty()) return true;
+            usleep(100000);
+        }
+        return false;
+    }
+    // Its wait status; -1 when it still runs after `seconds` (it is killed then).
+    int Wait(int seconds = 120) {
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            usleep(100000);
+        }
+        return -1;
+    }
+};
+
+// The exit status says the program ended normally with `code`.
+::testing::AssertionResult EndedWith(int status, int code, const std::string& err) {
+    if (status == -1) return ::testing::AssertionFailure() << "still running; stderr: " << err;
+    if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(status);
+    if (code >= 0 && WEXITSTATUS(status) != code)
+        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(status) << "; stderr: " << err;
+    if (code < 0 && WEXITSTATUS(status) == 0) return ::testing::AssertionFailure() << "exit code 0";
+    return ::testing::AssertionSuccess();
 }
 
 // The probe's top-level window, once it is mapped; 0 when it never shows.
@@ -65,24 +141,13 @@ TEST(WindowLost, CountsAsACloseRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        char tmpl[] = "/tmp/window_lost_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        const fs::path dir = tmpl;
-        std::fflush(nullptr);
-        pid_t probe = ::fork();
-        if (probe == 0) {
-            ::setenv("PROBE_MODE", "window", 1);
-            if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
-                ::_exit(100);
-            ::execl(PLATFORM_PROBE, PLATFORM_PROBE, static_cast<char*>(nullptr));
-            ::_exit(101);
-        }
+        Probe probe;
         // Taken away once it is up and drawing.
-        for (int tries = 0; tries < 300 && Slurp(dir / "out").empty(); ++tries) usleep(100000);
+        probe.WaitOpen();
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "needs an X server";
         Window window = FindProbeWindow(display);
-        EXPECT_NE(window, 0u) << Slurp(dir / "err");
+        EXPECT_NE(window, 0u) << probe.Err();
         if (window && c.how == DESTROY) {
             XDestroyWindow(display, window);
         } else if (window && c.how == KILL_CLIENT) {
@@ -99,19 +164,197 @@ TEST(WindowLost, CountsAsACloseRequest) {
         }
         XSync(display, False);
         XCloseDisplay(display);
-        if (!window) ::kill(probe, SIGKILL);
+        if (!window) continue;
 
-        int status = 0;
-        ASSERT_EQ(::waitpid(probe, &status, 0), probe);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
-        EXPECT_EQ(Slurp(dir / "out"), c.out);
-        const std::string err = Slurp(dir / "err");
+        EXPECT_TRUE(EndedWith(probe.Wait(), 0, probe.Err()));
+        EXPECT_EQ(probe.Out(), c.out);
+        const std::string err = probe.Err();
         if (*c.err) {
             EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
         }
         EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        fs::remove_all(dir);
+    }
+}
+
+// A hang-up (terminal or session gone) closes the program as SIGTERM does: its handlers still run.
+TEST(WindowLost, HangupCountsAsTerminate) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Probe probe;
+        ASSERT_TRUE(probe.WaitOpen()) << probe.Err();
+        ::kill(probe.pid, signal);
+        EXPECT_TRUE(EndedWith(probe.Wait(), 0, probe.Err()));
+        EXPECT_EQ(probe.Out(), "open\nclose requested\nhandler ran\n");
+        EXPECT_EQ(probe.Err(), "");
+    }
+}
+
+// An X server of the test's own, with no access control: "" when it does not start.
+struct OwnServer {
+    pid_t pid = -1;
+    std::string number;
+    OwnServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(101);
+        }
+        ::close(fds[1]);
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+    }
+    ~OwnServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A display that relays its clients to a real server until it stops taking their requests. From
+// then on a client's next write fails while its reads still wait: a server gone between a client's
+// last read and its next write, which a real server's end leaves to chance.
+class HalfDeadDisplay {
+public:
+    explicit HalfDeadDisplay(const std::string& serverNumber) : server_("/tmp/.X11-unix/X" + serverNumber) {
+        // A free display number, claimed by its lock file as X servers claim theirs.
+        for (int n = 600; n < 700 && number_ < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int fd = ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            if (fd < 0) continue;
+            ::close(fd);
+            lock_ = lock;
+            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
+            ::unlink(path_.c_str());  // a stale one: its lock was gone
+            listen_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = Address(path_);
+            if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listen_, 8) == 0)
+                number_ = n;
+        }
+        if (number_ >= 0) relay_ = std::thread([this] { Relay(); });
+    }
+    ~HalfDeadDisplay() {
+        stop_ = true;
+        if (relay_.joinable()) relay_.join();
+        for (const Pair& p : pairs_)
+            if (p.client >= 0) ::close(p.client), ::close(p.server);
+        if (listen_ >= 0) ::close(listen_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+        if (!lock_.empty()) ::unlink(lock_.c_str());
+    }
+    std::string Name() const { return number_ < 0 ? "" : ":" + std::to_string(number_); }
+    // Returns once no client's request is taken any more.
+    void StopTakingRequests() {
+        cut_ = true;
+        while (!cutDone_) usleep(1000);
+    }
+
+private:
+    struct Pair {
+        int client, server;
+    };
+
+    static sockaddr_un Address(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+    // All of it, or false; never a signal when the other end is gone.
+    static bool Pass(int from, int to) {
+        char buffer[65536];
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        for (ssize_t sent = 0; n > 0 && sent < n;) {
+            const ssize_t m = ::send(to, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
+            if (m <= 0) return false;
+            sent += m;
+        }
+        return n > 0;
+    }
+    void Relay() {
+        while (!stop_) {
+            if (cut_ && !cutDone_) {
+                for (const Pair& p : pairs_)
+                    if (p.client >= 0) ::shutdown(p.client, SHUT_RD);
+                cutDone_ = true;
+            }
+            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            for (const Pair& p : pairs_) {
+                fds.push_back({p.client, short(cutDone_ ? 0 : POLLIN), 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+            for (size_t i = 0; i < pairs_.size(); ++i) {
+                Pair& p = pairs_[i];
+                const bool readable = fds[1 + 2 * i].revents & (POLLIN | POLLHUP);
+                const bool answered = fds[2 + 2 * i].revents & (POLLIN | POLLHUP);
+                if ((readable && !Pass(p.client, p.server)) || (answered && !Pass(p.server, p.client))) {
+                    ::close(p.client);
+                    ::close(p.server);
+                    p.client = p.server = -1;  // poll passes over it
+                }
+            }
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(listen_, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address = Address(server_);
+                if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    pairs_.push_back({client, server});
+                } else {
+                    ::close(client);
+                    ::close(server);
+                }
+            }
+        }
+    }
+
+    std::string server_, path_, lock_;
+    int listen_ = -1, number_ = -1;
+    std::vector<Pair> pairs_;
+    std::atomic<bool> stop_{false}, cut_{false}, cutDone_{false};
+    std::thread relay_;
+};
+
+// The X server gone under the program, whose next request is a write to the dead connection: that
+// must fail like any lost connection, not end the program by SIGPIPE.
+TEST(WindowLost, ServerGoneBeforeAWriteCountsAsALostConnection) {
+    OwnServer server;
+    ASSERT_FALSE(server.number.empty()) << "Xvfb did not start";
+    HalfDeadDisplay display(server.number);
+    ASSERT_NE(display.Name(), "") << "no display number free";
+    char go[] = "/tmp/window_lost_go_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(go));
+    const fs::path goFile = fs::path(go) / "go";
+    Probe probe({"DISPLAY=" + display.Name(), "PROBE_GO=" + goFile.string()});
+    ASSERT_TRUE(probe.WaitOpen()) << probe.Err();
+    display.StopTakingRequests();
+    std::ofstream(goFile).put('\n');
+    EXPECT_TRUE(EndedWith(probe.Wait(), 0, probe.Err()));
+    EXPECT_EQ(probe.Out(), "open\nhandler ran\n");
+    EXPECT_EQ(probe.Err(), "graphics: the connection to the display is lost; closing\n");
+    fs::remove_all(go);
+}
+
+// No display to reach: one line that says so and a failed exit, never a window that no one sees.
+TEST(NoDisplay, TheProgramSaysSoAndFails) {
+    for (const char* display : {"DISPLAY", "DISPLAY=:4093"}) {
+        SCOPED_TRACE(display);
+        Probe probe({display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        const int status = probe.Wait(30);
+        EXPECT_TRUE(EndedWith(status, -1, probe.Err()));
+        EXPECT_EQ(probe.Out(), "");
+        // Ours is the last line; a display library may have spoken before it.
+        const std::string err = probe.Err();
+        const size_t last = err.rfind('\n', err.empty() ? 0 : err.size() - 2);
+        const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(line.rfind("graphics: cannot open the window: no display", 0), 0u) << err;
     }
 }
 

@@ -1,0 +1,315 @@
+#include "vorbis_headers.h"
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace platform_internal {
+
+namespace {
+
+// Vorbis packs fields least significant bit first, from the lowest bit of each byte on.
+class BitReader {
+public:
+    BitReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+
+    // The next `bits` bits (at most 32); past the end of the packet, 0 and Failed from then on.
+    uint32_t Read(int bits) {
+        if (bits == 0) return 0;
+        if (failed_ || size_ * 8 - at_ < size_t(bits)) {
+            failed_ = true;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (int got = 0; got < bits;) {
+            const size_t byte = at_ / 8;
+            const int offset = int(at_ % 8), take = std::min(8 - offset, bits - got);
+            value |= uint64_t((data_[byte] >> offset) & ((1u << take) - 1)) << got;
+            got += take;
+            at_ += size_t(take);
+        }
+        return uint32_t(value);
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    const unsigned char* data_;
+    size_t size_, at_ = 0;
+    bool failed_ = false;
+};
+
+// Bits needed to write v: 0 for 0.
+int Bits(uint32_t v) {
+    int n = 0;
+    for (; v; v >>= 1) ++n;
+    return n;
+}
+
+// The largest r with r^dimensions <= entries: how many values a book of lookup type 1 stores.
+long Lookup1Values(long entries, int dimensions) {
+    auto fits = [&](long r) {
+        long long power = 1;
+        for (int i = 0; i < dimensions; ++i) {
+            power *= r;
+            if (power > entries) return false;
+        }
+        return true;
+    };
+    long r = 1;
+    while (fits(r + 1)) ++r;
+    return r;
+}
+
+const std::string kDamaged = "damaged header";
+
+std::string ReadBook(BitReader& in, VorbisSetupCost& cost) {
+    if (in.Read(24) != 0x564342) return kDamaged;
+    const int dimensions = int(in.Read(16));
+    const long entries = long(in.Read(24));
+    if (in.Failed() || dimensions == 0 || entries == 0) return kDamaged;
+    // Refused before its lengths are read: a book's size is what costs, not its bits.
+    if (entries > kMaxBookEntries)
+        return "a codebook of " + std::to_string(entries) + " entries is more than a sound needs";
+    if (dimensions > kMaxBookDimensions)
+        return "a codebook of " + std::to_string(dimensions) + " dimensions is more than a sound needs";
+    cost.books += 1;
+    cost.entries += entries;
+    cost.values += entries * dimensions;
+    cost.largestBook = std::max(cost.largestBook, entries);
+    cost.largestDimensions = std::max(cost.largestDimensions, dimensions);
+    if (cost.entries > kMaxSetupEntries || cost.values > kMaxSetupValues)
+        return "codebooks larger in all than a sound needs";
+    if (in.Read(1)) {  // ordered: runs of code words of growing length
+        long entry = 0;
+        for (uint32_t length = in.Read(5) + 1; entry < entries && !in.Failed(); ++length) {
+            if (length > 32) return kDamaged;
+            entry += long(in.Read(Bits(uint32_t(entries - entry))));
+        }
+        if (entry > entries) return kDamaged;
+    } else {
+        const bool sparse = in.Read(1);
+        for (long i = 0; i < entries && !in.Failed(); ++i)
+            if (!sparse || in.Read(1)) in.Read(5);
+    }
+    const uint32_t lookup = in.Read(4);
+    if (lookup > 2) return kDamaged;
+    if (lookup) {
+        in.Read(32);  // the least value
+        in.Read(32);  // the step between values
+        const int valueBits = int(in.Read(4)) + 1;
+        in.Read(1);  // whether the values add up along a vector
+        const long values = lookup == 1 ? Lookup1Values(entries, dimensions) : entries * dimensions;
+        for (long i = 0; i < values && !in.Failed(); ++i) in.Read(valueBits);
+    }
+    return in.Failed() ? kDamaged : std::string();
+}
+
+std::string ReadFloor(BitReader& in, long books) {
+    const uint32_t type = in.Read(16);
+    // The first kind of floor went out of use before the format was final; no encoder writes it.
+    if (type == 0 && !in.Failed()) return "floor type 0 is not supported";
+    if (type != 1) return kDamaged;
+    const int partitions = int(in.Read(5));
+    int classOf[31], classes = 0;
+    for (int i = 0; i < partitions; ++i) {
+        classOf[i] = int(in.Read(4));
+        classes = std::max(classes, classOf[i] + 1);
+    }
+    int dimensions[16];
+    for (int c = 0; c < classes; ++c) {
+        dimensions[c] = int(in.Read(3)) + 1;
+        const int subclasses = int(in.Read(2));
+        if (subclasses && long(in.Read(8)) >= books) return kDamaged;
+        for (int s = 0; s < (1 << subclasses); ++s)
+            if (long(in.Read(8)) - 1 >= books) return kDamaged;
+    }
+    in.Read(2);  // multiplier
+    const int rangeBits = int(in.Read(4));
+    for (int i = 0; i < partitions; ++i)
+        for (int d = 0; d < dimensions[classOf[i]]; ++d) in.Read(rangeBits);
+    return in.Failed() ? kDamaged : std::string();
+}
+
+std::string ReadResidue(BitReader& in, long books) {
+    if (in.Read(16) > 2) return kDamaged;
+    in.Read(24);  // begin
+    in.Read(24);  // end
+    in.Read(24);  // partition size
+    const int classifications = int(in.Read(6)) + 1;
+    if (long(in.Read(8)) >= books) return kDamaged;
+    uint32_t cascade[64];
+    for (int c = 0; c < classifications; ++c) {
+        cascade[c] = in.Read(3);
+        if (in.Read(1)) cascade[c] |= in.Read(5) << 3;
+    }
+    for (int c = 0; c < classifications; ++c)
+        for (int stage = 0; stage < 8; ++stage)
+            if ((cascade[c] >> stage) & 1 && long(in.Read(8)) >= books) return kDamaged;
+    return in.Failed() ? kDamaged : std::string();
+}
+
+std::string ReadMapping(BitReader& in, int channels, int floors, int residues) {
+    if (in.Read(16) != 0) return kDamaged;
+    const int submaps = in.Read(1) ? int(in.Read(4)) + 1 : 1;
+    if (in.Read(1)) {
+        const int steps = int(in.Read(8)) + 1, bits = Bits(uint32_t(channels - 1));
+        for (int i = 0; i < steps; ++i) {
+            const uint32_t magnitude = in.Read(bits), angle = in.Read(bits);
+            if (magnitude == angle || magnitude >= uint32_t(channels) || angle >= uint32_t(channels))
+                return kDamaged;
+        }
+    }
+    if (in.Read(2) != 0) return kDamaged;
+    if (submaps > 1)
+        for (int c = 0; c < channels; ++c)
+            if (int(in.Read(4)) >= submaps) return kDamaged;
+    for (int s = 0; s < submaps; ++s) {
+        in.Read(8);  // an unused time setting
+        if (int(in.Read(8)) >= floors || int(in.Read(8)) >= residues) return kDamaged;
+    }
+    return in.Failed() ? kDamaged : std::string();
+}
+
+// A header packet starts with its type and the format's name.
+bool IsHeader(const ogg_packet& packet, int type) {
+    return packet.bytes >= 7 && packet.packet[0] == type && std::memcmp(packet.packet + 1, "vorbis", 6) == 0;
+}
+
+std::string ReadIdentification(const ogg_packet& packet, VorbisLink& link) {
+    BitReader in(packet.packet + 7, size_t(packet.bytes) - 7);
+    const uint32_t version = in.Read(32);
+    link.channels = int(in.Read(8));
+    const uint32_t rate = in.Read(32);
+    in.Read(32);
+    in.Read(32);
+    in.Read(32);  // bit rates, a hint only
+    const int small = int(in.Read(4)), large = int(in.Read(4));
+    if (in.Failed() || version != 0 || link.channels == 0 || rate == 0 || small < 6 ||
+        large > 13 || small > large || in.Read(1) != 1)
+        return kDamaged;
+    link.rate = long(rate);
+    return {};
+}
+
+}  // namespace
+
+std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost) {
+    if (size < 7 || packet[0] != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0) return kDamaged;
+    BitReader in(packet + 7, size - 7);
+    const long books = long(in.Read(8)) + 1;
+    for (long i = 0; i < books; ++i)
+        if (std::string why = ReadBook(in, cost); !why.empty()) return why;
+    const int times = int(in.Read(6)) + 1;
+    for (int i = 0; i < times; ++i)
+        if (in.Read(16) != 0) return kDamaged;
+    const int floors = int(in.Read(6)) + 1;
+    for (int i = 0; i < floors; ++i)
+        if (std::string why = ReadFloor(in, books); !why.empty()) return why;
+    const int residues = int(in.Read(6)) + 1;
+    for (int i = 0; i < residues; ++i)
+        if (std::string why = ReadResidue(in, books); !why.empty()) return why;
+    const int mappings = int(in.Read(6)) + 1;
+    for (int i = 0; i < mappings; ++i)
+        if (std::string why = ReadMapping(in, channels, floors, residues); !why.empty()) return why;
+    const int modes = int(in.Read(6)) + 1;
+    for (int i = 0; i < modes; ++i) {
+        in.Read(1);  // long or short block
+        if (in.Read(16) != 0 || in.Read(16) != 0 || int(in.Read(8)) >= mappings) return kDamaged;
+    }
+    if (in.Read(1) != 1 || in.Failed()) return kDamaged;
+    return {};
+}
+
+std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vector<VorbisLink>& links,
+                              const std::function<std::string(const VorbisLink&)>& acceptLink,
+                              VorbisSetupCost* costOut) {
+    links.clear();
+    VorbisSetupCost cost;
+    // A stream whose headers are still to come, by serial number. The decoder takes a stream up
+    // when its first page holds a whole identification header, and reads its next two packets
+    // as the comments and the setup.
+    struct Pending {
+        ogg_stream_state stream;
+        size_t link;
+        int headers;  // read so far
+    };
+    std::map<int, Pending> pending;
+    std::map<int, size_t> linkOf;  // the latest link of each serial number, for its lengths
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::string refused;
+    // Fed in pieces as the decoder reads them: a damaged page is skipped the same way.
+    constexpr size_t kPiece = 65536;
+    size_t fed = 0;
+    ogg_page page;
+    while (refused.empty()) {
+        const int got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) {
+            if (fed == size) break;
+            const size_t n = std::min(kPiece, size - fed);
+            char* buffer = ogg_sync_buffer(&sync, long(n));
+            std::memcpy(buffer, file + fed, n);
+            ogg_sync_wrote(&sync, long(n));
+            fed += n;
+            continue;
+        }
+        if (got < 0) continue;
+        const int serial = ogg_page_serialno(&page);
+        if (ogg_page_bos(&page)) {
+            ogg_stream_state probe;
+            ogg_stream_init(&probe, serial);
+            ogg_packet packet;
+            VorbisLink link;
+            const bool vorbis = ogg_stream_pagein(&probe, &page) == 0 && ogg_stream_packetout(&probe, &packet) == 1 &&
+                                IsHeader(packet, 1);
+            if (vorbis) {
+                refused = ReadIdentification(packet, link);
+                if (refused.empty()) refused = acceptLink(link);
+                if (refused.empty() && links.size() == size_t(kMaxLinks))
+                    refused = "more than " + std::to_string(kMaxLinks) + " sounds chained in one file";
+            }
+            if (!vorbis || !refused.empty()) {
+                ogg_stream_clear(&probe);
+                continue;
+            }
+            if (auto old = pending.find(serial); old != pending.end()) {
+                ogg_stream_clear(&old->second.stream);
+                pending.erase(old);
+            }
+            links.push_back(link);
+            linkOf[serial] = links.size() - 1;
+            pending[serial] = Pending{probe, links.size() - 1, 1};  // the stream's buffers move with it
+        } else if (pending.count(serial)) {
+            ogg_stream_pagein(&pending[serial].stream, &page);
+        }
+        // The rest of a stream's headers, on this page or the ones after it.
+        if (auto p = pending.find(serial); p != pending.end()) {
+            Pending& s = p->second;
+            ogg_packet packet;
+            while (refused.empty() && s.headers < 3) {
+                const int out = ogg_stream_packetout(&s.stream, &packet);
+                if (out == 0) break;
+                if (out < 0 || !IsHeader(packet, s.headers == 1 ? 3 : 5)) {
+                    refused = kDamaged;
+                } else if (++s.headers == 3) {
+                    refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost);
+                }
+            }
+            if (s.headers == 3) {
+                ogg_stream_clear(&s.stream);
+                pending.erase(p);
+            }
+        }
+        if (auto l = linkOf.find(serial); l != linkOf.end() && ogg_page_granulepos(&page) >= 0)
+            links[l->second].lastGranule = ogg_page_granulepos(&page);
+    }
+    for (auto& p : pending) ogg_stream_clear(&p.second.stream);
+    ogg_sync_clear(&sync);
+    if (refused.empty() && links.empty()) refused = "not an Ogg Vorbis file";
+    if (costOut) *costOut = cost;
+    return refused;
+}
+
+}  // namespace platform_internal
