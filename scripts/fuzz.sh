@@ -30,7 +30,8 @@ all=(town_save_fuzz highscore_fuzz options_fuzz png_fuzz ogg_fuzz font_fuzz)
 
 # Limits per target. A damaged file may cost a few MB: any single allocation past the malloc limit
 # is a finding. Inputs may grow as large as the files that once cost too much: pictures of millions
-# of pixels or megabytes of text chunks, sounds of many big codebooks, long score files.
+# of pixels or megabytes of text chunks, sounds of many big codebooks, long score files. The
+# timeouts only catch inputs that hang; time is judged below.
 flags_for() {
   case "$1" in
     town_save_fuzz) echo "-max_len=200000 -timeout=30 -malloc_limit_mb=256" ;;
@@ -51,6 +52,17 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 
+# No file may cost the games a second. The sanitizers slow the code about threefold, so an input that
+# takes longer than 3 s alone (5 s for a picture, which each input loads four times) is a finding.
+# The machine may be shared and busy: libFuzzer notes every input slower than a second, and each is
+# timed again alone, the best of three runs counting.
+limit_ms_for() {
+  case "$1" in
+    png_fuzz) echo 5000 ;;
+    *) echo 3000 ;;
+  esac
+}
+
 # The Vorbis libraries are built without frame pointers: the fast unwinder loses their frames, so a
 # leak inside them escaped the suppression by library name and ended the run. The ogg target records
 # whole stacks instead, at a fifth of its speed.
@@ -68,14 +80,27 @@ run_one() {
   for d in "$root/fuzz/corpus/$t" "$root/fuzz/regression/$t" "$build_dir/fuzz-seeds/$t"; do
     [ -d "$d" ] && dirs+=("$d")
   done
+  rm -f "$work"/slow-unit-*
   local args=($(flags_for "$t") -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1
-              -artifact_prefix="$work/")
+              -report_slow_units=1 -artifact_prefix="$work/")
   if [ -n "$runs" ]; then args+=(-runs="$runs"); else args+=(-max_total_time="$seconds"); fi
   if [ "$workers" -gt 0 ]; then
     args+=(-fork="$workers")
     [ "$keep_going" = 1 ] && args+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
   ASAN_OPTIONS="$(asan_for "$t")" "$build_dir/fuzzers/$t" "${args[@]}" "${dirs[@]}" >"$work/log" 2>&1
+}
+
+# Milliseconds that one input takes alone, the best of three runs; a crash counts as endless.
+time_alone() {
+  local t="$1" input="$2" best=999999 ms
+  for _ in 1 2 3; do
+    ms=$(ASAN_OPTIONS="$(asan_for "$t")" "$build_dir/fuzzers/$t" -runs=1 "$input" 2>&1 |
+         grep -aoE 'Executed .* in [0-9]+ ms' | grep -oE '[0-9]+ ms$' | tr -dc '0-9' || true)
+    [ -n "$ms" ] || return 0
+    [ "$ms" -lt "$best" ] && best=$ms
+  done
+  echo "$best"
 }
 
 # The inputs a run tried: the last count libFuzzer printed.
@@ -100,5 +125,15 @@ for i in "${!targets[@]}"; do
     tail -n 60 "$log"
     ls "$build_dir/fuzz-work/$t" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | sed "s|^|  input: $build_dir/fuzz-work/$t/|" || true
   fi
+  for slow in "$build_dir/fuzz-work/$t"/slow-unit-*; do
+    [ -e "$slow" ] || continue
+    ms=$(time_alone "$t" "$slow")
+    if [ -z "$ms" ] || [ "$ms" -gt "$(limit_ms_for "$t")" ]; then
+      failed=1
+      echo "$t: an input takes ${ms:-forever} ms alone, over $(limit_ms_for "$t") ms: $slow"
+    else
+      rm "$slow"
+    fi
+  done
 done
 exit $failed
