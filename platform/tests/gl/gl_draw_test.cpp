@@ -611,6 +611,49 @@ TEST_F(GLDraw, LargePicturesFarAwayHideNothing) {
     }
 }
 
+// What the hidden-pixel pass decides must agree with what GL really rasterises: a draw scaled past
+// the float range, a large picture whose strip edges GL snaps onto pixel centres, and a tiled
+// picture from far away give the frame of every draw drawn whole, and the tiling ends.
+TEST_F(GLDraw, DrawsAtTheLimitsGiveTheSamePixelsAsTheReference) {
+    std::vector<uint32_t> px(256 * 256);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 0x010307u);
+    TImageRef wall = FromPixels(256, 256, px), tile = FromPixels(30, 17, std::vector<uint32_t>(510, 0xFF8040C0u));
+    auto scene = [&](int k) {
+        Flip(0);
+        SetClsColor(10, 20, 30);
+        Cls();
+        SetBlend(BLEND_MASKED);
+        SetColor(255, 255, 255);
+        if (k < 3) {
+            const double x[] = {0.5002, 0.501, 0.5018};
+            DrawImageFrame(wall, x[k], 0, 0);
+            SetColor(200, 0, 0);
+            DrawRect(65, 50, 100, 50);
+        } else {
+            SetColor(255, 0, 0);
+            DrawRect(60, 60, 100, 30);
+            SetColor(255, 255, 255);
+            SetDrawScale(k == 3 ? 1e39 : INFINITY, 1);
+            DrawRect(50, 50, 10, 100);
+            SetDrawScale(1, 1);
+            DrawImageTiled(tile, 3, -1e39, 0);  // a step of 17 that the rounding of -1e39 absorbs
+        }
+        SetDrawScale(1, 1);
+        return Frame();
+    };
+    for (int k = 0; k < 5; ++k) {
+        std::vector<uint32_t> cheap = scene(k);
+        platform_internal::GraphicsUseEquivalentStates(false);
+        std::vector<uint32_t> reference = scene(k);
+        platform_internal::GraphicsUseEquivalentStates(true);
+        size_t differ = 0, first = 0;
+        for (size_t p = 0; p < cheap.size(); ++p)
+            if (cheap[p] != reference[p] && !differ++) first = p;
+        EXPECT_EQ(differ, 0u) << "scene " << k << ", first at " << first % W << ", " << first / W;
+    }
+    Flip(0);  // the next test counts its own frame
+}
+
 // Draws whose every pixel a later opaque one overwrites are left out: under opaque images (also
 // scaled and between pixels) and rectangles, but not under translucent or additive ones, nor under
 // the clear corners of a sprite.
@@ -885,6 +928,28 @@ TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
 }
 
 // Last: the window is closed and opened again.
+// A freed image's texture is deleted at once. Draws waiting in the frame that sample it are drawn
+// first; the others wait on, so the frame keeps its batches.
+TEST_F(GLDraw, FreeingAnImageDrawsOnlyWhatUsesIt) {
+    TImageRef dot = FromPixels(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+    Flip(0);
+    DrawImageFrame(dot, 0, 0, 0);
+    TImageRef own = FromPixels(1100, 40, std::vector<uint32_t>(1100 * 40, 0xFF0000FFu));  // too wide to share a page
+    own.reset();
+    DrawImageFrame(dot, 10, 0, 0);
+    Flip(0);
+    EXPECT_EQ(LastFrameRenderStats().batches, 1) << "an unused texture's release drew the frame so far";
+
+    TImageRef used = FromPixels(1100, 40, std::vector<uint32_t>(1100 * 40, 0xFF0000FFu));
+    DrawImageFrame(used, 20, 20, 0);
+    used.reset();
+    DrawImageFrame(dot, 0, 0, 0);
+    std::vector<uint32_t> frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 100, 40), {0, 0, 255})) << "a draw of the freed image was lost";
+    EXPECT_TRUE(Near(At(frame, 1, 1), {0, 255, 0}));
+    Flip(0);
+}
+
 TEST_F(GLDraw, TexturesFollowTheWindowAcrossReopening) {
     DrawImageFrame(g_early, 3, 3, 0);
     DrawString("A", 10, 10);
