@@ -49,9 +49,9 @@ public:
 
 private:
     void raze();
-    void streetLine();
-    void rectangle();
-    void singleBuilding();
+    void streetLine(const TBuildKind& kind);
+    void rectangle(const TBuildKind& kind);
+    void singleBuilding(const TBuildKind& kind);
     // Press on the map and release anywhere, shared by street lines and rectangles.
     void trackDrag();
     void endDrag();
