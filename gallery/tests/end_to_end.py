@@ -77,7 +77,7 @@ def check_saved(folder, when):
 
 def find_window(game):
     """The game's window id once it shows; fails when the program ends or no window comes."""
-    deadline = time.time() + 30
+    deadline = time.time() + 120  # a sanitizer build on a loaded machine may take long to open its window
     while time.time() < deadline:
         if game.poll() is not None:
             fail("zumbrell ended at start-up with code %d" % game.returncode)

@@ -122,16 +122,6 @@ TEST_F(GalleryTest, LoadedTableIsTheTopOfAddingEveryRecord) {
     EXPECT_EQ(loaded, expected);
 }
 
-// Bytes this process has read from files so far; -1 when the kernel does not count them.
-long long BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
-
 // Hostile files are read only as far as a real one could reach: a sparse score file of 4 GB (ten
 // records, then zeros) gives its ten records, a name line running on for megabytes gives no record
 // and in the options file the name's first characters. Reading and memory stay bounded.
@@ -160,9 +150,9 @@ TEST_F(GalleryTest, HugeFilesAreReadOnlyAsFarAsARealFileReaches) {
         THighscore::List = std::make_shared<TList>();
         PlayerName = "Env";
         SoundOn = 1;
-        const long long before = BytesRead();
+        const long long before = fixture::BytesRead();
         const long long growth = fixture::PeakGrowth([&] { c.path == "Data/Options" ? LoadOptions() : THighscore::Load(); });
-        const long long read = BytesRead() - before;
+        const long long read = fixture::BytesRead() - before;
         if (c.path == "Data/Options") {
             EXPECT_EQ(PlayerName, std::string(NAME_CHARS_MAX, 'x'));
             EXPECT_EQ(SoundOn, 1) << "the switch lies past what is read";

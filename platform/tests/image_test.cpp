@@ -246,16 +246,6 @@ TEST_F(ImageTest, HugeClaimsAreRefusedBeforeTheirMemoryIsTaken) {
     EXPECT_EQ(HostilePng(8192, 8192, idat).size(), 68u) << "the reproducer's size";
 }
 
-// Bytes this process has read from files so far; -1 when the kernel does not count them.
-long long BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
-
 // Text chunks hold no pixels: however many there are and whatever they would inflate to, they are
 // skipped unread. Pixel data beyond what a picture of its size could hold is refused after
 // reading about that much.
@@ -280,9 +270,9 @@ TEST_F(ImageTest, TextChunksAreSkippedUnreadAndPixelDataIsBoundedByTheSize) {
     png.insert(png.size() - 12, text);  // before IEND
     { std::ofstream(Path("talkative.png"), std::ios::binary) << png; }
     TImageRef image;
-    const long long before = BytesRead();
+    const long long before = fixture::BytesRead();
     image = LoadImageFile(Path("talkative.png"));
-    const long long read = BytesRead() - before;
+    const long long read = fixture::BytesRead() - before;
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels, Grid());
     if (before >= 0) {

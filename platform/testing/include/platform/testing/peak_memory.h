@@ -1,7 +1,7 @@
 #pragma once
-// How much the resident memory peaks above its level before a piece of code runs: the kernel's
-// high-water mark, reset first. Allocations that are never touched do not count; zero-filled or
-// written ones do.
+// What a piece of code costs the process: how much the resident memory peaks above its level
+// before it runs (the kernel's high-water mark, reset first; allocations never touched do not
+// count, zero-filled or written ones do), and how many bytes it reads from files.
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,6 +28,16 @@ inline long long PeakGrowth(const std::function<void()>& run) {
     const long long peak = StatusKb("VmHWM");
     if (before < 0 || peak < 0) return -1;
     return (peak - before) * 1024;
+}
+
+// Bytes this process has read from files so far; -1 when the kernel does not count them.
+inline long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
 }
 
 }  // namespace fixture
