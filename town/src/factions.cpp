@@ -129,58 +129,83 @@ const std::vector<TOfferFacts>& TControl::offerFacts() {
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> houseTemplate(int price, const std::string& name, int frame) {
-    auto t = std::make_shared<T>();
-    t->init_THouse(nullptr, price, 1, 1, name, frame, TResManager::IMG_OBJ1, 1);
-    return t;
+// Every building's workers walk at this speed.
+constexpr double kWorkerSpeed = 16.0;
+
+// A building kind: a house of class T, finished by `init` (which knows whether the house has a
+// tile, and so workers and land).
+template <class T, class Init>
+TBuildKind building(int price, const std::string& name, int frame, Init init) {
+    return {TBuildKind::SINGLE, true, [=](const TTileRef& tile, int faction) -> TStructureRef {
+                auto h = std::make_shared<T>();
+                h->init_THouse(tile, price, 1, 1, name, frame, TResManager::IMG_OBJ1, 1);
+                init(*h, faction);
+                return h;
+            }};
 }
 
-std::shared_ptr<TFruit> plantationTemplate(int price, const std::string& name, int frame, int fruitId) {
-    auto t = std::make_shared<TFruit>();
-    t->init_TFruit(nullptr, price, name, frame, fruitId, 1, double(0.33f), TFruit::PRODUCING);
-    return t;
+// The template shows a grown plantation or field; a planted one starts growing.
+TBuildKind plantation(int price, const std::string& name, int frame, int fruitId) {
+    return {TBuildKind::RECTANGLE, true, [=](const TTileRef& tile, int) -> TStructureRef {
+                auto p = std::make_shared<TFruit>();
+                p->init_TFruit(tile, price, name, frame, fruitId, 1, double(0.33f),
+                               tile ? TFruit::GROWING : TFruit::PRODUCING);
+                return p;
+            }};
+}
+
+const std::vector<TBuildKind>& buildKinds() {
+    static const std::vector<TBuildKind> kinds = {
+        {TBuildKind::LINE, false,
+         [](const TTileRef& tile, int) -> TStructureRef {
+             auto s = std::make_shared<TStreet>();
+             s->init_TStreet(tile, 5, "Street");
+             return s;
+         }},
+        building<TWarehouse>(200, "Warehouse", 22,
+                             [](TWarehouse& w, int faction) {
+                                 w.init_TWarehouse(10, 10, 5, kWorkerSpeed);
+                                 if (!w.tile.expired()) w.initArea(faction);
+                             }),
+        building<TVendor>(50, "Vendor", 28, [](TVendor& v, int) { v.init_TVendor(); }),
+        building<TFruitPicker>(100, "Fruit Picker", 24,
+                               [](TFruitPicker& p, int) { p.init_TFruitPicker(10, 3, 3, kWorkerSpeed); }),
+        building<TFarm>(100, "Farm", 27, [](TFarm& f, int) { f.init_TFarm(10, 3, 3, kWorkerSpeed); }),
+        building<TWindMill>(150, "Windmill", 25,
+                            [](TWindMill& m, int) { m.init_TWindMill(10, 10, 5, 1, kWorkerSpeed); }),
+        building<TCakeBaker>(400, "Cake Factory", 21,
+                             [](TCakeBaker& c, int) { c.init_TCakeBaker(10, 10, 5, 1, kWorkerSpeed); }),
+        building<TJuiceFactory>(400, "Juice Factory", 29,
+                                [](TJuiceFactory& j, int) { j.init_TJuiceFactory(10, 10, 5, 1, kWorkerSpeed); }),
+        plantation(5, "Berry Bush", 11, TGoods::GOODS_BERRIES),
+        plantation(5, "Apple Tree", 6, TGoods::GOODS_APPLES),
+        plantation(5, "Cherry Tree", 5, TGoods::GOODS_CHERRIES),
+        plantation(10, "Banana Tree", 4, TGoods::GOODS_BANANAS),
+        plantation(10, "Melon Field", 7, TGoods::GOODS_MELONS),
+        {TBuildKind::RECTANGLE, false,
+         [](const TTileRef& tile, int) -> TStructureRef {
+             auto c = std::make_shared<TCrop>();
+             c->init_TCrop(tile, 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f),
+                           tile ? TCrop::GROWING : TCrop::PRODUCING);
+             return c;
+         }},
+    };
+    return kinds;
 }
 
 }  // namespace
 
+const TBuildKind* buildKindAt(int buildId) {
+    const std::vector<TBuildKind>& kinds = buildKinds();
+    return buildId >= 0 && buildId < int(kinds.size()) ? &kinds[buildId] : nullptr;
+}
+
 void TControl::loadBuildTemplates() {
     // Templates have no tile, so the buildings among them make no workers: only the length of
-    // each worker array, which placed copies fill.
-    const double speed = 16.0;
+    // each worker array, which placed ones fill.
     buildTemplates.assign(N_BUILD_TEMPLATES, nullptr);
-    auto street = std::make_shared<TStreet>();
-    street->init_TStreet(nullptr, 5, "Street");
-    buildTemplates[0] = street;
-    auto warehouse = houseTemplate<TWarehouse>(200, "Warehouse", 22);
-    warehouse->init_TWarehouse(10, 10, 5, speed);
-    buildTemplates[1] = warehouse;
-    auto vendor = houseTemplate<TVendor>(50, "Vendor", 28);
-    vendor->init_TVendor();
-    buildTemplates[2] = vendor;
-    auto picker = houseTemplate<TFruitPicker>(100, "Fruit Picker", 24);
-    picker->init_TFruitPicker(10, 3, 3, speed);
-    buildTemplates[3] = picker;
-    auto farm = houseTemplate<TFarm>(100, "Farm", 27);
-    farm->init_TFarm(10, 3, 3, speed);
-    buildTemplates[4] = farm;
-    auto mill = houseTemplate<TWindMill>(150, "Windmill", 25);
-    mill->init_TWindMill(10, 10, 5, 1, speed);
-    buildTemplates[5] = mill;
-    auto baker = houseTemplate<TCakeBaker>(400, "Cake Factory", 21);
-    baker->init_TCakeBaker(10, 10, 5, 1, speed);
-    buildTemplates[6] = baker;
-    auto juice = houseTemplate<TJuiceFactory>(400, "Juice Factory", 29);
-    juice->init_TJuiceFactory(10, 10, 5, 1, speed);
-    buildTemplates[7] = juice;
-    buildTemplates[8] = plantationTemplate(5, "Berry Bush", 11, TGoods::GOODS_BERRIES);
-    buildTemplates[9] = plantationTemplate(5, "Apple Tree", 6, TGoods::GOODS_APPLES);
-    buildTemplates[10] = plantationTemplate(5, "Cherry Tree", 5, TGoods::GOODS_CHERRIES);
-    buildTemplates[11] = plantationTemplate(10, "Banana Tree", 4, TGoods::GOODS_BANANAS);
-    buildTemplates[12] = plantationTemplate(10, "Melon Field", 7, TGoods::GOODS_MELONS);
-    auto crop = std::make_shared<TCrop>();
-    crop->init_TCrop(nullptr, 5, "Crop Field", 2, TGoods::GOODS_CROP, double(0.33f), TCrop::PRODUCING);
-    buildTemplates[13] = crop;
-    for (const TStructureRef& t : buildTemplates)
-        if (t) t->noUpdate = 1;
+    for (int id = 0; id < N_BUILD_TEMPLATES; ++id) {
+        buildTemplates[id] = buildKindAt(id)->make(nullptr, 0);
+        buildTemplates[id]->noUpdate = 1;
+    }
 }

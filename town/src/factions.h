@@ -1,5 +1,6 @@
 #pragma once
 // Goods, the faction record and the build templates.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,19 @@ private:
 TControlRef controlOf(int faction);
 // Gold per unit of a good, from the world's catalogue; 0 without one.
 int meanValueOf(int goodsId);
+
+// What a build id places: how the player sets it down, and the one way a structure of the kind
+// is made, its template as well as every placed one.
+struct TBuildKind {
+    enum Shape { LINE, SINGLE, RECTANGLE };
+    Shape shape;   // a dragged street line, one building a click, a dragged rectangle of plantations or fields
+    bool raised;   // stands 8 pixels below its tile's point, as buildings and plantations do
+    // A structure of the kind on the tile for the faction, not placed yet; with no tile, the
+    // kind's template.
+    std::function<TStructureRef(const TTileRef& tile, int faction)> make;
+};
+// The kind of a build id, or nullptr (the raze tool -1, an id out of range).
+const TBuildKind* buildKindAt(int buildId);
 
 // Index = build id; outlives games.
 constexpr int N_BUILD_TEMPLATES = 14;

@@ -37,8 +37,6 @@ public:
     virtual int saveToFile(TStream& s);
     // Reads into an object made with its constructor alone; the position read becomes `pos`.
     virtual int loadFromFile(TStream& s);
-
-protected:
     // Draws the object once now and makes the following draw add it again at half strength.
     void highlight(const PointRef& scroll);
 };

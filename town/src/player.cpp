@@ -2,18 +2,16 @@
 
 #include <vector>
 
-#include "factories.h"
 #include "game_manager.h"
 #include "harvesting.h"
 #include "jobs.h"
 #include "main_loop.h"
 #include "plantations.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/numbers.h"
-#include "resources.h"
 #include "side_panel.h"
 #include "structures.h"
-#include "warehouses.h"
 
 double previewBlinkTimer = 0.5;
 int previewBlinkOn = 0;
@@ -24,8 +22,6 @@ namespace {
 // (its picture's height): clicks there never act on the map.
 constexpr int kMapRight = 688;
 constexpr int kTopBarBottom = 25;
-// Every building the player places walks its workers at this speed.
-constexpr double kWorkerSpeed = 16.0;
 
 bool pointerOnMap() { return MousePosX() < kMapRight && MousePosY() >= kTopBarBottom; }
 
@@ -48,55 +44,23 @@ std::vector<TTileRef> lineTiles(const TTileMap& map, const TTileRef& start, cons
     return tiles;
 }
 
-// A new building of the template's class on the tile, made as every placed building is made;
-// not placed yet.
-THouseRef newBuilding(const TStructureRef& templ, const TTileRef& tile, int faction) {
-    auto t = std::dynamic_pointer_cast<THouse>(templ);
-    if (!t) return nullptr;
-    const int count = int(t->workers.size());
-    THouseRef b;
-    auto base = [&](const THouseRef& h) {
-        h->init_THouse(tile, t->price, t->dx, t->dy, t->name, t->frame, TResManager::IMG_OBJ1, 1);
-        return h;
-    };
-    if (std::dynamic_pointer_cast<TWarehouse>(t)) {
-        auto w = std::make_shared<TWarehouse>();
-        base(w);
-        w->init_TWarehouse(t->amount, t->areaRange, count, kWorkerSpeed);
-        w->initArea(faction);
-        b = w;
-    } else if (std::dynamic_pointer_cast<TVendor>(t)) {
-        auto v = std::make_shared<TVendor>();
-        base(v);
-        v->init_TVendor();
-        b = v;
-    } else if (std::dynamic_pointer_cast<TFruitPicker>(t)) {
-        auto p = std::make_shared<TFruitPicker>();
-        base(p);
-        p->init_TFruitPicker(t->amount, t->areaRange, count, kWorkerSpeed);
-        b = p;
-    } else if (std::dynamic_pointer_cast<TFarm>(t)) {
-        auto f = std::make_shared<TFarm>();
-        base(f);
-        f->init_TFarm(t->amount, t->areaRange, count, kWorkerSpeed);
-        b = f;
-    } else if (auto m = std::dynamic_pointer_cast<TWindMill>(t)) {
-        auto n = std::make_shared<TWindMill>();
-        base(n);
-        n->init_TWindMill(t->amount, t->areaRange, m->rate, count, kWorkerSpeed);
-        b = n;
-    } else if (auto c = std::dynamic_pointer_cast<TCakeBaker>(t)) {
-        auto n = std::make_shared<TCakeBaker>();
-        base(n);
-        n->init_TCakeBaker(t->amount, t->areaRange, c->rate, count, kWorkerSpeed);
-        b = n;
-    } else if (auto j = std::dynamic_pointer_cast<TJuiceFactory>(t)) {
-        auto n = std::make_shared<TJuiceFactory>();
-        base(n);
-        n->init_TJuiceFactory(t->amount, t->areaRange, j->rate, count, kWorkerSpeed);
-        b = n;
-    }
-    return b;
+void hide() {
+    SetAlpha(0);
+    SetBlend(BLEND_ALPHA);
+}
+
+bool hasHarvestArea(const TObject* o) { return dynamic_cast<const TFruitPicker*>(o) || dynamic_cast<const TFarm*>(o); }
+
+bool isTreeOf(const TObject* o, const TStructureRef& owner) {
+    auto tree = dynamic_cast<const TTree*>(o);
+    return tree && owner && tree->structure.lock() == owner;
+}
+
+// The tile an object stands on, for structures and trees.
+TTileRef standingTile(const TObject* o) {
+    if (auto s = dynamic_cast<const TStructure*>(o)) return s->tile.lock();
+    if (auto t = dynamic_cast<const TTree*>(o)) return t->tile.lock();
+    return nullptr;
 }
 
 }  // namespace
@@ -147,14 +111,15 @@ int TPlayer::update(double dt) {
         }
     }
     updatePreview(dt);
-    if (buildId == -1)
+    if (buildId == -1) {
         raze();
-    else if (buildId == 0)
-        streetLine();
-    else if (buildId >= 8 && buildId <= 13)
-        rectangle();
-    else if (buildId >= 1 && buildId <= 7)
-        singleBuilding();
+    } else if (const TBuildKind* kind = buildKindAt(buildId)) {
+        switch (kind->shape) {
+            case TBuildKind::LINE: streetLine(*kind); break;
+            case TBuildKind::RECTANGLE: rectangle(*kind); break;
+            case TBuildKind::SINGLE: singleBuilding(*kind); break;
+        }
+    }
     return 0;
 }
 
@@ -180,8 +145,8 @@ void TPlayer::endDrag() {
     startTile = endTile = nullptr;
 }
 
-void TPlayer::streetLine() {
-    TStructureRef templ = buildTemplateAt(0);
+void TPlayer::streetLine(const TBuildKind& kind) {
+    TStructureRef templ = buildTemplateAt(buildId);
     if (!templ) return;
     trackDrag();
     // The farthest tile of the unbroken, affordable run toward the pointer.
@@ -199,15 +164,13 @@ void TPlayer::streetLine() {
             if (gold < templ->price || !templ->placementPossible(faction, tileX(t), tileY(t))) break;
             gold -= templ->price;
             t->eraseStructure();
-            auto street = std::make_shared<TStreet>();
-            street->init_TStreet(t, templ->price, templ->name);
-            t->placeStructure(street);
+            t->placeStructure(kind.make(t, faction));
             TStreet::updateId3x3(tilemap, tileX(t), tileY(t));
         }
     endDrag();
 }
 
-void TPlayer::rectangle() {
+void TPlayer::rectangle(const TBuildKind& kind) {
     TStructureRef templ = buildTemplateAt(buildId);
     if (!templ) return;
     trackDrag();
@@ -225,35 +188,26 @@ void TPlayer::rectangle() {
                 gold -= templ->price;
                 const TTileRef& t = tilemap->data[x][y];
                 t->eraseStructure();
-                if (auto fruit = std::dynamic_pointer_cast<TFruit>(templ)) {
-                    auto plantation = std::make_shared<TFruit>();
-                    plantation->init_TFruit(t, fruit->price, fruit->name, fruit->frame, fruit->fruitId,
-                                            int(fruit->fruits.size()), fruit->rate, TFruit::GROWING);
-                    t->placeStructure(plantation);
-                } else if (auto crop = std::dynamic_pointer_cast<TCrop>(templ)) {
-                    auto field = std::make_shared<TCrop>();
-                    field->init_TCrop(t, crop->price, crop->name, crop->frame, crop->fruitId, crop->rate,
-                                      TCrop::GROWING);
-                    t->placeStructure(field);
-                }
+                t->placeStructure(kind.make(t, faction));
             }
     }
     endDrag();
 }
 
-void TPlayer::singleBuilding() {
+void TPlayer::singleBuilding(const TBuildKind& kind) {
     TStructureRef templ = buildTemplateAt(buildId);
     if (!templ || !mouseHits[0] || !pointerOnMap() || !focusTile || gold < templ->price) return;
     if (!templ->placementPossible(faction, tileX(focusTile), tileY(focusTile))) return;
     gold -= templ->price;
-    THouseRef building = newBuilding(templ, focusTile, faction);
+    TStructureRef building = kind.make(focusTile, faction);
     focusTile->eraseStructure();
     focusTile->placeStructure(building);
 }
 
 int TPlayer::updatePreview(double dt) {
     TStructureRef t = buildTemplateAt(buildId);
-    if (!t || !focusTile) return 0;
+    const TBuildKind* kind = buildKindAt(buildId);
+    if (!t || !kind || !focusTile) return 0;
     if (gold < t->price) {
         previewBlinkTimer -= dt;
         if (previewBlinkTimer <= 0) {
@@ -264,10 +218,10 @@ int TPlayer::updatePreview(double dt) {
         previewBlinkOn = 0;
     }
     // A street being dragged stands at the far end of its line.
-    TTileRef at = buildId == 0 && endTile ? endTile : focusTile;
+    TTileRef at = kind->shape == TBuildKind::LINE && endTile ? endTile : focusTile;
     t->pos->init(at->pos->x, at->pos->y);
     t->tile = at;
-    if (buildId >= 1 && buildId <= 12) t->pos->y += 8.0;
+    if (kind->raised) t->pos->y += 8.0;
     TTileMap::getCoords(t->sortCoords, DoubleToInt(t->pos->x), DoubleToInt(t->pos->y));
     if (auto fruit = std::dynamic_pointer_cast<TFruit>(t))
         for (const TTreeRef& tree : fruit->fruits)
@@ -293,4 +247,87 @@ void TPlayer::leaveBuildMode() {
 void TPlayer::cancelDrag() {
     holdMouse = mouseUp = 0;
     startTile = endTile = nullptr;
+}
+
+void TPlayer::prepareDraw(TGameObject& object, const PointRef& scroll) {
+    const TGameObject* self = &object;
+    auto tile = dynamic_cast<const TTile*>(self);
+
+    // The marked building's tile and, for harvesters, its area on its own faction's tiles.
+    THouseRef marked = markedHouse;
+    if (tile && marked && tile->faction == marked->faction) {
+        if (marked->tile.lock().get() == tile)
+            object.highlight(scroll);
+        else if (hasHarvestArea(marked.get()) && TTileMap::inRangeSup(*tile->coords, *marked->coords, marked->areaRange))
+            object.highlight(scroll);
+    }
+
+    if (state != BUILD) return;
+    TStructureRef templ = buildTemplateAt(buildId);
+    const TBuildKind* kind = buildKindAt(buildId);
+    const TBuildKind::Shape shape = kind ? kind->shape : TBuildKind::SINGLE;  // the raze tool
+
+    // Foreign ground, structures and trees show grey.
+    if (tile && tile->faction != faction) SetColor(128, 128, 128);
+    TTileRef on = standingTile(self);
+    if (on && on->faction != faction) SetColor(128, 128, 128);
+
+    TTileRef focus = focusTile;
+    if (tile && focus && !endTile) {
+        if (tile == focus.get())
+            object.highlight(scroll);
+        else if (templ && hasHarvestArea(templ.get()) &&
+                 TTileMap::inRangeSup(*tile->coords, *focus->coords, std::static_pointer_cast<THouse>(templ)->areaRange))
+            object.highlight(scroll);
+    }
+
+    TTileRef start = startTile, end = endTile;
+    if (tile && start && end && shape == TBuildKind::LINE) {
+        double ddx = end->coords->x - start->coords->x, ddy = end->coords->y - start->coords->y;
+        double stepX = 0, stepY = 0;
+        if (AbsDouble(ddx) <= AbsDouble(ddy))
+            stepY = SignDouble(ddy);
+        else
+            stepX = SignDouble(ddx);
+        int n = DoubleToInt(MaxDouble(AbsDouble(ddx), AbsDouble(ddy)));
+        for (int i = 0; i <= n; ++i) {
+            int x = DoubleToInt(start->coords->x + stepX * i), y = DoubleToInt(start->coords->y + stepY * i);
+            if (gameManager->tilemap && TTileMap::onTileMap(*gameManager->tilemap->dimension, x, y) &&
+                gameManager->tilemap->data[x][y].get() == tile) {
+                object.highlight(scroll);
+                break;
+            }
+        }
+    }
+
+    if (tile && start && end && shape == TBuildKind::RECTANGLE) {
+        double x0 = MinDouble(start->coords->x, end->coords->x), x1 = MaxDouble(start->coords->x, end->coords->x);
+        double y0 = MinDouble(start->coords->y, end->coords->y), y1 = MaxDouble(start->coords->y, end->coords->y);
+        if (tile->coords->x >= x0 && tile->coords->x <= x1 && tile->coords->y >= y0 && tile->coords->y <= y1)
+            object.highlight(scroll);
+    }
+
+    // Whatever stands on the target tile: the preview itself, or what it would replace.
+    if (focus && on == focus) {
+        if (templ) {
+            int ok = templ->placementPossible(faction, DoubleToInt(focus->coords->x),
+                                              DoubleToInt(focus->coords->y));
+            if (self == templ.get() || isTreeOf(self, templ)) {
+                if (!ok || previewBlinkOn) {
+                    hide();
+                } else {
+                    SetColor(255, 255, 255);
+                    SetBlend(BLEND_ALPHA);
+                    SetAlpha(0.5);
+                }
+            } else if (!ok) {
+                SetColor(255, 0, 0);
+            } else if (dynamic_cast<const TTree*>(self)) {
+                hide();
+            }
+        }
+        if (buildId == -1) object.highlight(scroll);
+    }
+
+    if (!focus && templ && (self == templ.get() || isTreeOf(self, templ))) hide();
 }

@@ -33,6 +33,11 @@ public:
     // Moves the chosen template, the preview, to the pointer and runs its blink.
     int updatePreview(double dt);
     int drawUI(const PointRef& scroll);
+    // Sets how an object is drawn next (TGameObject::setDraw): the marked building's tile and
+    // working area lit, and in build mode foreign land greyed, the tile under the pointer, a line
+    // or rectangle being dragged and a harvester's area lit, the preview shown half-transparent,
+    // blinking or hidden, and what it would replace tinted.
+    void prepareDraw(TGameObject& object, const PointRef& scroll);
     // Leaves build mode: the preview template is erased so the next pass drops it, and a drag
     // under way is dropped with it.
     void leaveBuildMode();
@@ -44,9 +49,9 @@ public:
 
 private:
     void raze();
-    void streetLine();
-    void rectangle();
-    void singleBuilding();
+    void streetLine(const TBuildKind& kind);
+    void rectangle(const TBuildKind& kind);
+    void singleBuilding(const TBuildKind& kind);
     // Press on the map and release anywhere, shared by street lines and rectangles.
     void trackDrag();
     void endDrag();

@@ -11,6 +11,8 @@ public:
     int update(double dt) override;
     // Takes the first offer in the faction's list that this carrier can serve: 1 when it was sent.
     int newJob(const TWorkerRef& worker, int index);
+    // Queues the unload of what a carrier brought back beyond the capacity, once its good fits.
+    void unloadLeftover(const TWorkerRef& worker);
     int saveToFile(TStream& s) override;
     int loadFromFile(TStream& s) override;
 };

@@ -3,6 +3,8 @@
 // town), a world for the goods catalogue, and helpers that put streets, plantations and
 // buildings on tiles the way the game does.
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,12 +64,21 @@ public:
         for (const TActionRef& a : Each<TAction>(*w.actionQueue)) ids.push_back(a->getId());
         return ids;
     }
+    // The action at `index` of a worker's queue (the current one not counted) as an A. Anything
+    // else there fails the test that asked, with what the queue holds, instead of handing back
+    // null for the caller to crash on.
     template <class A>
     static std::shared_ptr<A> queued(const TWorker& w, int index) {
+        std::ostringstream held;
         int i = 0;
-        for (const TActionRef& a : Each<TAction>(*w.actionQueue))
-            if (i++ == index) return std::dynamic_pointer_cast<A>(a);
-        return nullptr;
+        if (w.actionQueue)
+            for (const TActionRef& a : Each<TAction>(*w.actionQueue)) {
+                if (i == index)
+                    if (auto found = std::dynamic_pointer_cast<A>(a)) return found;
+                held << (i++ ? " " : "") << a->getId();
+            }
+        throw std::logic_error("no action of kind " + std::to_string(A().getId()) + " at place " +
+                               std::to_string(index) + " of the worker's queue, which holds [" + held.str() + "]");
     }
 
     static void frames(int n, double dt = 1.0 / 60) {

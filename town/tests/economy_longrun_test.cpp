@@ -2,7 +2,9 @@
 // warehouse, buildings razed and rebuilt on the way, and the economy's rules checked after every
 // frame: nothing negative, no load above a worker's capacity, every unit of every good accounted
 // for, reservations that match the offers and the purchases under way, no worker stuck in an
-// action, no carrier idle beside an offer it can reach, and a town that grows once it is supplied.
+// action, no carrier idle beside an offer it can reach, no load onto goods of another kind, no
+// warehouse whose carriers stand holding what the storage cannot take, and a town that grows once
+// it is supplied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ struct Tracked {
     double buyTimer = 0;
     // A warehouse's offers that it could serve: the last frame seen so, and the frames in a row.
     std::unordered_map<const TJob*, std::pair<long, int>> passable;
+    double jammedSince = -1;  // a warehouse's: since when most of its carriers hold what cannot be stored
 };
 struct TrackedWorker {
     std::weak_ptr<TWorker> worker;
@@ -67,6 +70,8 @@ protected:
     Counts start{};
     long frameCount = 0;
     int longestAction = 0;
+    long loads = 0;
+    double longestJam = 0;
     std::vector<Tracked> houses;
     std::vector<TrackedWorker> workers;
     std::vector<TrackedField> fields;
@@ -182,6 +187,11 @@ protected:
             const int id = w->currentAction->getId();
             if (id == TAction::TAKE) {
                 auto& take = static_cast<const TAction_Take&>(*w->currentAction);
+                ++loads;
+                // Goods keep their kind: a load onto another good would take nothing.
+                if (w->carryAmount > 0 && w->carryId != take.fruitId)
+                    FAIL() << "a worker holding " << w->carryAmount << " of good " << w->carryId << " loads good "
+                           << take.fruitId << " " << where();
                 if (take.house && take.goods.get() == &take.house->goods)
                     moves.push_back({t.worker, take.house.get(), w->carryAmount});
             } else if (id == TAction::PUT) {
@@ -319,21 +329,60 @@ protected:
         lastTotal = after;
         lastValid = true;
         checkCarriersServeReachableOffers();
+        checkNoJammedWarehouse();
     }
 
-    // A warehouse with a carrier idle frame after frame leaves no offer that it could serve: one
-    // standing a second, in reach, with room in the storage, and a street path to it.
-    void checkCarriersServeReachableOffers() {
+    // Most of a warehouse's carriers hold goods that the storage cannot take while offers stand
+    // only for a short while: after a warehouse is razed, until the stock falls below the new
+    // capacity.
+    void checkNoJammedWarehouse() {
         for (Tracked& t : houses) {
             if (t.kind != WAREHOUSE || t.gone) continue;
             auto wh = std::static_pointer_cast<TWarehouse>(t.house.lock());
             if (!wh || !wh->active) continue;
-            if (std::none_of(wh->workers.begin(), wh->workers.end(), [](const TWorkerRef& w) { return w && w->isIdle(); }))
+            TControlRef owner = controlOf(wh->faction);
+            const int capacity = owner->getMaxCapacity();
+            int carriers = 0, holding = 0;
+            for (const TWorkerRef& w : wh->workers) {
+                if (!w) continue;
+                ++carriers;
+                if (w->carryAmount > 0 && owner->storage[w->carryId] >= capacity) ++holding;
+            }
+            if (2 * holding > carriers && !owner->jobs->IsEmpty()) {
+                if (t.jammedSince < 0) t.jammedSince = clock;
+                longestJam = std::max(longestJam, clock - t.jammedSince);
+                if (clock - t.jammedSince > 90.0)
+                    FAIL() << holding << " of " << carriers << " carriers hold goods the storage cannot take " << where();
+            } else {
+                t.jammedSince = -1;
+            }
+        }
+    }
+
+    // A warehouse with a carrier idle frame after frame leaves no offer that it could serve: one
+    // standing a second, in reach, with room in the storage for it and for what the carriers
+    // already bring, and a street path to it.
+    void checkCarriersServeReachableOffers() {
+        Counts coming{};
+        for (const auto& wh : Each<TWarehouse>(*player()->buildings))
+            for (const TWorkerRef& w : wh->workers) {
+                if (w && w->job)
+                    coming[w->job->id] += w->job->amount;
+                else if (w)
+                    coming[w->carryId] += w->carryAmount;
+            }
+        for (Tracked& t : houses) {
+            if (t.kind != WAREHOUSE || t.gone) continue;
+            auto wh = std::static_pointer_cast<TWarehouse>(t.house.lock());
+            if (!wh || !wh->active) continue;
+            // A carrier holding a leftover is not free: it takes no offer until it unloaded.
+            if (std::none_of(wh->workers.begin(), wh->workers.end(),
+                             [](const TWorkerRef& w) { return w && w->isIdle() && w->carryAmount == 0; }))
                 continue;
             TControlRef owner = controlOf(wh->faction);
             const int capacity = owner->getMaxCapacity();
             for (const auto& job : Each<TJob>(*owner->jobs)) {
-                if (job->lifetime > 9.0 || owner->storage[job->id] >= capacity) continue;
+                if (job->lifetime > 9.0 || owner->storage[job->id] + coming[job->id] + job->amount > capacity) continue;
                 if (!TTileMap::inRangeSup(*job->structure->coords, *wh->coords, wh->areaRange)) continue;
                 auto& [last, inRow] = t.passable[job.get()];
                 inRow = last == frameCount - 1 ? inRow + 1 : 1;
@@ -433,7 +482,8 @@ protected:
         report << "; consumed by the town " << bought << "; lost with razed buildings";
         for (int g = 0; g < N; ++g) report << " " << lostWithRazed[g];
         report << "; population " << population << " -> " << town()->getPopulation() << "; gold "
-               << player()->gold << "; longest action " << longestAction << " s";
+               << player()->gold << "; longest action " << longestAction << " s; loads " << loads
+               << "; longest jam " << longestJam << " s";
         std::cout << report.str() << std::endl;
         for (int g = 0; g < N; ++g)
             EXPECT_EQ(end[g], start[g] + harvested[g] + produced[g] - usedUp[g] - consumed[g] - lostWithRazed[g]);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "buildings.h"
 #include "path_search.h"
@@ -280,4 +282,49 @@ TEST_F(PathSearchTest, RoutesMatchTheReferenceOnCraftedMaps) {
     expectSameRoute(walled, tile(30, 30), "walled off");
     EXPECT_EQ(TTileMap::AStar(walled, tile(30, 30)), nullptr);
     EXPECT_NE(TTileMap::AStar(walled, tile(30, 28)), nullptr);
+}
+
+// Two nodes whose cost drops in the same step take the front of their bucket in the order the full
+// sort gives them: the one standing later in the open list first. Put the other way round, this
+// map's route runs by (13, 16) and (12, 14) instead.
+TEST_F(PathSearchTest, NodesWhoseCostDropsTogetherKeepTheOrderOfTheSort) {
+    // Rows are y: '#' street, 'h' town house, 'b' another building, '~' water and '.' open ground
+    // (neither is walked), 'S' the searching building, 'T' the target.
+    const std::vector<std::string> rows = {
+        "###.#h###.###h###h#.",
+        ".b#.#b..#.~.#b#~..#.",
+        "#.#.#.##h.###~##h.h.",
+        "#.#.#.#..~#.b.###.#.",
+        "#.#h#######~#.#####.",
+        "#.#.........#.#b..#.",
+        "b#########h##.##h#h.",
+        "#b#.#~#....h.b###..#",
+        "#######b###.####h###",
+        "~.#..#b.#.##......#~",
+        "#h#####.#.##h##~####",
+        "#...b.#.#.hT#.####..",
+        "#b#h###h###h#.#~####",
+        "#.#b#.....#.b~##..h.",
+        "###h#####h#####.###.",
+        "#~...........##.#Sh.",
+        "#######h#########.hb",
+    };
+    startSmallGame(20, 17);
+    THouseRef from;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const char c = rows[y][x];
+            if (c == '#')
+                street(x, y);
+            else if (c == 'h')
+                townHouse(x, y);
+            else if (c == 'b' || c == 'T')
+                building(x, y, 1);
+            else if (c == 'S')
+                from = building(x, y, 20);
+        }
+    const Route route = {{17, 15}, {16, 15}, {16, 16}, {15, 16}, {14, 16}, {14, 15}, {14, 14}, {14, 13},
+                         {14, 12}, {14, 11}, {14, 10}, {13, 10}, {12, 10}, {12, 11}, {11, 11}};
+    EXPECT_EQ(coordsOf(referenceAStar(from, tile(11, 11))), route);
+    EXPECT_EQ(coordsOf(TTileMap::AStar(from, tile(11, 11))), route);
 }

@@ -81,6 +81,57 @@ TEST_F(WarehouseTest, CarriersTakeTheFirstOfferTheyCanServe) {
     EXPECT_EQ(back->path.back().lock(), tile(5, 5));
 }
 
+// A carrier back with more than the storage could take holds the rest: it takes no offer, which
+// would load nothing onto goods of another kind, and leaves the offers to the carriers after it;
+// it unloads as soon as its good fits.
+TEST_F(WarehouseTest, ACarrierHoldingALeftoverWaitsAndUnloadsOnceItFits) {
+    auto wh = warehouse(5, 5);
+    streetLine(5, 6, 5, 8);
+    auto p = picker(5, 9);
+    const int flour = TGoods::GOODS_FLOUR;
+    player()->storage[flour] = 20;  // the capacity of one warehouse
+    TWorkerRef holder = wh->workers[0];
+    holder->carryId = flour;
+    holder->carryAmount = 3;
+    TJobRef offer = post(p, TGoods::GOODS_APPLES, 9.0);
+    wh->update(0);
+    EXPECT_TRUE(holder->isIdle());
+    EXPECT_EQ(holder->job, nullptr);
+    EXPECT_EQ(wh->workers[1]->job, offer);
+
+    player()->storage[flour] = 18;
+    ASSERT_TRUE(runUntil([&] { return holder->carryAmount < 3; }, 1));
+    EXPECT_EQ(player()->storage[flour], 20);
+    EXPECT_EQ(holder->carryAmount, 1);
+    runUntil([] { return false; }, 1);
+    EXPECT_TRUE(holder->isIdle());
+    EXPECT_EQ(holder->carryAmount, 1);
+
+    player()->storage[flour] = 0;
+    ASSERT_TRUE(runUntil([&] { return holder->carryAmount == 0; }, 1));
+    EXPECT_EQ(player()->storage[flour], 1);
+}
+
+// Goods on their way count as stored: carriers are sent for a good only while the storage will
+// hold the whole of every offer taken, so none comes back with a load it cannot unload.
+TEST_F(WarehouseTest, GoodsOnTheirWayCountAgainstTheCapacity) {
+    auto wh = warehouse(5, 5);
+    streetLine(5, 6, 5, 8);
+    auto p = picker(5, 9);
+    const int apples = TGoods::GOODS_APPLES;
+    player()->storage[apples] = 10;  // of a capacity of 20
+    std::vector<TJobRef> offers;
+    for (int i = 0; i < 3; ++i) offers.push_back(post(p, apples, 9.0));
+    TJobRef cherries = post(p, TGoods::GOODS_CHERRIES, 9.0);
+    wh->workers[4]->carryId = apples;  // back from a trip, its load not unloaded yet
+    wh->workers[4]->carryAmount = 1;
+    queueAction<TAction_rest>(wh->workers[4], 5.0);
+    wh->update(0);
+    EXPECT_EQ(wh->workers[0]->job, offers[0]);
+    EXPECT_EQ(wh->workers[1]->job, cherries);  // 10 + 1 held + 5 taken leave no room for 5 more
+    EXPECT_TRUE(wh->workers[2]->isIdle());
+}
+
 // A route found missing is not searched again until the map changes: streets laid or razed
 // later count at once, also for a search that failed the frame before.
 TEST_F(WarehouseTest, StreetsLaidOrRazedCountForOffersFoundUnreachable) {
