@@ -3,8 +3,8 @@
 //
 // A building owns its workers and a worker owns its queue; what an action or a worker refers
 // back to (its worker, its house, an unload's goods) is held weakly. Only the trips under way hold
-// what they still need (an offer its building, a load the building it loads from), and the end of
-// a game cuts them first (releaseTrips), so a game is freed by dropping its map and lists.
+// what they still need (an offer its building, a load the building it loads from), and freeGame
+// (game_manager.h) cuts them first through releaseTrips, then drops the map and lists.
 #include <memory>
 
 #include "buildings.h"
