@@ -36,6 +36,22 @@ struct CellPlace {
 // The visible rectangle and alpha kind that a cell's texels give its place.
 void TakeTexels(const CellTexels& t, CellPlace& place);
 
+inline bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// A w x h cell with its top-left texel at (x, y) of a page of pageW x pageH texels.
+inline void PlaceInPage(CellPlace& at, TextureId texture, int x, int y, int w, int h, int pageW, int pageH) {
+    at.texture = texture;
+    at.x = x;
+    at.y = y;
+    at.u0 = float(x) / float(pageW);
+    at.v0 = float(y) / float(pageH);
+    at.u1 = float(x + w) / float(pageW);
+    at.v1 = float(y + h) / float(pageH);
+    at.du = 1.0f / float(pageW);
+    at.dv = 1.0f / float(pageH);
+    at.powerOfTwo = IsPowerOfTwo(pageW) && IsPowerOfTwo(pageH);
+}
+
 // A cell to draw: its place, its size in texels, and what it hides of earlier draws.
 struct CellDraw {
     const CellPlace* place = nullptr;

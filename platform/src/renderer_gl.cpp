@@ -106,7 +106,7 @@ public:
             const float tu = 1.0f / float(page.w), tv = 1.0f / float(page.h);
             CellPlace place;
             place.texture = page.id;
-            place.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h);
+            place.powerOfTwo = gfx::IsPowerOfTwo(page.w) && gfx::IsPowerOfTwo(page.h);
             place.u0 = float(at.x + glyph.px) * tu;
             place.v0 = float(at.y + glyph.py) * tv;
             place.u1 = float(at.x + glyph.px + glyph.width) * tu;
@@ -140,8 +140,6 @@ public:
     }
 
 private:
-    static bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
     static uint64_t SetUpContext(int width, int height) {
         const uint64_t context = ++g_contextCounter;
         gfx::g_liveContext = context;

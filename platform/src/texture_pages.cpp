@@ -11,8 +11,6 @@ uint64_t g_liveContext = 0;
 
 namespace {
 
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
 // The cell with its top-left texel at (x + 1, y + 1), and around it a border of one texel copied
 // from its edge, so filtering never reaches a neighbour.
 void UploadCell(const uint32_t* px, int w, int h, int x, int y) {
@@ -223,17 +221,7 @@ void TexturePages::Upload(TImage& image, ImageTextures& out) {
         out.masks[size_t(cell)] = prep.mask;
         Bind(page.id);
         UploadCell(px, w, h, x, y);
-        CellPlace& at = out.cells[size_t(cell)];
-        at.texture = page.id;
-        at.x = x + 1;
-        at.y = y + 1;
-        at.u0 = float(x + 1) / float(page.w);
-        at.v0 = float(y + 1) / float(page.h);
-        at.u1 = float(x + 1 + w) / float(page.w);
-        at.v1 = float(y + 1 + h) / float(page.h);
-        at.du = 1.0f / float(page.w);
-        at.dv = 1.0f / float(page.h);
-        at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(page.h);
+        PlaceInPage(out.cells[size_t(cell)], page.id, x + 1, y + 1, w, h, page.w, page.h);
     };
     // Small images go whole into a shared page, their cells side by side. A large block neither
     // opens nor grows a shared page: the driver keeps every texel of a page, used or not.

@@ -59,17 +59,7 @@ public:
             for (int tx = -1; tx <= w; ++tx)
                 page.texels[size_t(y + 1 + ty) * page.w + x + 1 + tx] =
                     px[size_t(std::clamp(ty, 0, h - 1)) * w + std::clamp(tx, 0, w - 1)];
-        CellPlace& at = cell.place;
-        at.texture = id;
-        at.x = x + 1;
-        at.y = y + 1;
-        at.u0 = float(x + 1) / float(page.w);
-        at.v0 = float(y + 1) / float(page.h);
-        at.u1 = float(x + 1 + w) / float(page.w);
-        at.v1 = float(y + 1 + h) / float(page.h);
-        at.du = 1.0f / float(page.w);
-        at.dv = 1.0f / float(page.h);
-        at.powerOfTwo = (page.w & (page.w - 1)) == 0 && (page.h & (page.h - 1)) == 0;
+        gfx::PlaceInPage(cell.place, id, x + 1, y + 1, w, h, page.w, page.h);
         return cell;
     }
     const Page& operator[](gfx::TextureId id) const { return pages_.at(id); }
