@@ -89,6 +89,15 @@ def find_window(game):
     fail("no window named Zumbrell appeared")
 
 
+def expect_clean_exit(game, after):
+    try:
+        code = game.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        fail("%s did not end the program" % after)
+    if code != 0:
+        fail("exit code %d after %s" % (code, after))
+
+
 def hang_up(folder, env):
     """A hang-up (terminal or session gone) closes the game as SIGTERM does: its scores and options
     are written on the way out."""
@@ -97,12 +106,7 @@ def hang_up(folder, env):
         find_window(game)
         time.sleep(0.5)
         game.send_signal(signal.SIGHUP)
-        try:
-            code = game.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            fail("SIGHUP did not end the program")
-        if code != 0:
-            fail("exit code %d after SIGHUP" % code)
+        expect_clean_exit(game, "SIGHUP")
     finally:
         if game.poll() is None:
             game.kill()
@@ -185,12 +189,7 @@ def inner(folder):
 
         # Escape ends the program normally, after its jingle and its saves.
         run("xdotool", "key", "Escape")
-        try:
-            code = game.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            fail("Escape did not end the program")
-        if code != 0:
-            fail("exit code %d after Escape" % code)
+        expect_clean_exit(game, "Escape")
     finally:
         if game.poll() is None:
             game.kill()
