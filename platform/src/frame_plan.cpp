@@ -88,7 +88,7 @@ bool Batch::MayTouch(const Area& a, const Footprint& f) const {
 }
 
 FramePlanner::FramePlanner(int width, int height, BatchSink& sink) : width_(width), height_(height), sink_(sink) {
-    for (Batch& batch : batches_) batch.vertices.reserve(size_t(kMaxQuads) * 4);
+    for (Batch& batch : slots_) batch.vertices.reserve(size_t(kMaxQuads) * 4);
 }
 
 // On a page whose sides are powers of two, a quad whose texels land exactly on pixels is sampled at
@@ -243,45 +243,47 @@ void FramePlanner::AddOpaque(const TexelRect* rects, size_t n, const Quad& cell,
     }
 }
 
-// Two batches stay open, drawn in the order they were opened. A draw joins the later one when
-// the texture and filter match and some GL state suits every quad; else the earlier one, when
-// it also suits and may touch no pixel of the later one's quads, so that no pixel sees its draws
-// in another order; else the earlier batch is queued and a new one opened after the later.
+// Several batches stay open, drawn in the order they were opened. A draw must come after the last
+// of them that may touch one of its pixels; it joins the earliest batch from there on whose
+// texture and filter match and some GL state suits every quad, so that later draws of the other
+// kinds can still join the batches after it. Only when none suits is a batch opened at the end,
+// queueing the earliest when all are in use. Joining never turns a batch sampled nearest into a
+// filtered one: a quad that must be filtered goes to a filtered batch.
 void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
     const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
                     float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
-    Batch& early = batches_[first_];
-    Batch& late = batches_[1 - first_];
     auto suits = [&](const Batch& b) {
-        return !b.vertices.empty() && b.texture == texture && (b.filters & filters) && (b.states & states);
+        if (b.texture != texture || !(b.states & states) || !(b.filters & filters)) return false;
+        return !equivalent_ || !(b.filters & kNearest) || (filters & kNearest);
     };
+    int join = -1;
     if (!equivalent_) {  // the reference: one batch at a time, in the order of the draws
-        if (suits(early)) {
-            Join(early, filters, states, area, f);
-        } else {
-            Flush();
-            Open(early, texture, filters, states, area, f);
-        }
-    } else if (late.vertices.empty()) {
-        // A quad that must be filtered opens a batch of its own rather than filter the open one.
-        if (suits(early) && !((early.filters & kNearest) && !(filters & kNearest))) {
-            Join(early, filters, states, area, f);
-        } else if (early.vertices.empty()) {
-            Open(early, texture, filters, states, area, f);
-        } else {
-            Open(late, texture, filters, states, area, f);
-        }
-    } else if ((filters & kNearest) && (early.filters & kNearest) && suits(early) && !late.MayTouch(area, f)) {
-        Join(early, filters, states, area, f);  // stays sampled nearest
-    } else if (suits(late)) {
-        Join(late, filters, states, area, f);
-    } else if (suits(early) && !late.MayTouch(area, f)) {
-        Join(early, filters, states, area, f);
+        if (open_ && suits(Opened(0))) join = 0;
     } else {
-        Enqueue(early);
-        first_ = 1 - first_;
-        Open(batches_[1 - first_], texture, filters, states, area, f);
+        int suitsBefore = 0;  // batches before the one looked at that the draw could join
+        for (int i = 0; i + 1 < open_; ++i) suitsBefore += suits(Opened(i));
+        for (int i = open_ - 1; i >= 0; --i) {
+            const Batch& b = Opened(i);
+            if (suits(b)) {
+                join = i;
+                if (!suitsBefore) break;
+            }
+            if (b.MayTouch(area, f)) break;
+            if (i > 0) suitsBefore -= suits(Opened(i - 1));
+        }
     }
+    if (join >= 0) {
+        Join(Opened(join), filters, states, area, f);
+        return;
+    }
+    if (!equivalent_) {
+        Flush();
+    } else if (open_ == kOpenBatches) {
+        Enqueue(Opened(0));
+        first_ = (first_ + 1) % kOpenBatches;
+        --open_;
+    }
+    Open(Opened(open_++), texture, filters, states, area, f);
 }
 
 void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f) {
@@ -308,9 +310,8 @@ void FramePlanner::Push(const Quad& q, const CellPlace& p, uint32_t colour) {
         const unsigned filters = full.filters;
         const unsigned states = full.states;
         const Area bounds = full.bounds;
-        Enqueue(batches_[first_]);
-        Enqueue(batches_[1 - first_]);
-        Open(batches_[first_], texture, filters, states, bounds, {});
+        EnqueueOpen();
+        Open(Opened(open_++), texture, filters, states, bounds, {});
     }
     auto x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
     std::vector<Vertex>& v = target_->vertices;
@@ -343,9 +344,13 @@ void FramePlanner::Enqueue(Batch& batch) {
     batch.bounds = Area{};
 }
 
+void FramePlanner::EnqueueOpen() {
+    for (int i = 0; i < open_; ++i) Enqueue(Opened(i));
+    first_ = open_ = 0;
+}
+
 void FramePlanner::Flush() {
-    Enqueue(batches_[first_]);
-    Enqueue(batches_[1 - first_]);
+    EnqueueOpen();
     Submit();
 }
 
@@ -369,13 +374,11 @@ void FramePlanner::Submit() {
     queued_ = 0;
 }
 
-TextureId FramePlanner::OpenTexture() const {
-    return batches_[1 - first_].vertices.empty() ? batches_[first_].texture : batches_[1 - first_].texture;
-}
+TextureId FramePlanner::OpenTexture() const { return open_ ? Opened(open_ - 1).texture : 0; }
 
 bool FramePlanner::Uses(TextureId texture) const {
-    for (const Batch& b : batches_)
-        if (!b.vertices.empty() && b.texture == texture) return true;
+    for (int i = 0; i < open_; ++i)
+        if (Opened(i).texture == texture) return true;
     for (size_t k = 0; k < queued_; ++k)
         if (queue_[k].texture == texture) return true;
     return false;

@@ -5,10 +5,11 @@
 // A frame's way through the renderer: each draw call (renderer_gl.cpp) looks up where its cell
 // lies in a texture page (texture_pages.cpp) and hands the planner a window quad with texture
 // coordinates, colour, blend mode and filtering. The planner picks the GL states and filters that
-// give the draw its pixels, puts it into one of two open batches, and notes which window pixels it
-// leaves surely opaque. A closed batch waits in a queue; when the frame is shown or read, the
+// give the draw its pixels, puts it into one of a few open batches, after every batch it may
+// change a pixel of, and notes which window pixels it leaves surely opaque. A closed batch waits in a queue; when the frame is shown or read, the
 // hidden-pixel pass (hidden_pixels.cpp) leaves out quads and parts of large pictures that later
 // opaque ones overwrite, and the executor (renderer_gl.cpp) draws what is left in order.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -148,14 +149,20 @@ private:
     void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area, const Footprint& f);
     void Push(const Quad& q, const CellPlace& p, uint32_t colour);
     void Enqueue(Batch& batch);
+    void EnqueueOpen();
     void Submit();
+    Batch& Opened(int i) { return slots_[(first_ + i) % kOpenBatches]; }
+    const Batch& Opened(int i) const { return slots_[(first_ + i) % kOpenBatches]; }
+
+    static constexpr int kOpenBatches = 8;
 
     int width_, height_;
     BatchSink& sink_;
     bool equivalent_ = true;
-    Batch batches_[2];
-    int first_ = 0;                 // the batch drawn first
-    Batch* target_ = &batches_[0];  // where Push puts quads
+    // Open batches in drawing order: the i-th is Opened(i), for i below open_.
+    std::array<Batch, kOpenBatches> slots_;
+    int first_ = 0, open_ = 0;
+    Batch* target_ = &slots_[0];  // where Push puts quads
     std::vector<PlannedBatch> queue_;
     size_t queued_ = 0;
     HiddenPixels hidden_;

@@ -525,16 +525,19 @@ TEST_F(FramePlanTest, TilingFromFarAwayCoversTheWindowOnce) {
     }
 }
 
-// Ground tiles drawn texel on pixel, some lit by an additive copy of themselves, as a map marks an
-// area: a tile after a lit one shares none of its pixels, only its rectangle, and joins the
-// earlier batch instead of opening one after each light.
+// Ground tiles drawn texel on pixel, some lit by an additive copy of themselves and marked by a
+// masked picture over the light, as a map marks an area: a tile after a lit one shares none of its
+// pixels, only its rectangle, and each layer joins the batch of its kind instead of opening one
+// after each light.
 TEST_F(FramePlanTest, TilesBesideLitTilesShareTheirBatch) {
     std::vector<Draw> scene;
     for (int row = 0; row < 40; ++row)
         for (int col = 0; col < 13; ++col) {
             const int x = col * 16 + (row % 2) * 8 - 8, y = row * 4 - 4;
             scene.push_back(CellAt(diamond_, x, y, 1, 1, BLEND_MASKED, (row * 5) % 256, 255, 200));
-            if ((row + col) % 3 == 0) scene.push_back(CellAt(diamond_, x, y, 1, 1, BLEND_ADDITIVE, 128, 128, 128));
+            if ((row + col) % 3) continue;
+            scene.push_back(CellAt(diamond_, x, y, 1, 1, BLEND_ADDITIVE, 128, 128, 128));
+            if (row % 2) scene.push_back(CellAt(diamond_, x + 4, y + 2, 0.5, 0.5, BLEND_MASKED, 40, 40, 40));
         }
     scene.push_back(CellAt(sharp_, 50, 50, 1, 1, BLEND_MASKED));  // on lit tiles: after them
     scene.push_back(CellAt(diamond_, 60, 52, 1, 1, BLEND_MASKED));

@@ -195,14 +195,7 @@ void BM_DrawLateGame(benchmark::State& state, bool buildMode) {
     std::filesystem::current_path(old);
     gameManager->setScroll(*TTileMap::getPos(30, 30));
     gameManager->scrollUpdate(0);
-    if (buildMode) {
-        TPlayer& player = *gameManager->player;
-        player.state = TPlayer::BUILD;
-        player.buildId = 3;
-        if (TStructureRef preview = buildTemplateAt(player.buildId)) gameManager->addObject(preview);
-        player.focusTile = gameManager->tilemap->data[30][30];
-        player.updatePreview(0);
-    }
+    if (buildMode) bench::enterBuildMode(3, 30, 30);
     const size_t before = g_allocs;
     for (auto _ : state) {
         g_counting = true;

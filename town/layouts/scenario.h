@@ -1,5 +1,5 @@
 #pragma once
-// Games of a known size for the benchmarks: a new 60 x 60 world, the player's land laid out in
+// Games of a known size for the benchmarks and the drawing tests: a new 60 x 60 world, the player's land laid out in
 // blocks of 4 x 4 tiles (streets round each block, a building in its middle and plantations or
 // fields on the tiles about it), town houses on the town's streets, then some minutes of play so
 // that carriers are on their way and offers stand.
@@ -11,6 +11,7 @@
 #include "game_manager.h"
 #include "harvesting.h"
 #include "main_loop.h"
+#include "player.h"
 #include "plantations.h"
 #include "platform/numbers.h"
 #include "platform/random.h"
@@ -184,6 +185,19 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
         std::fprintf(stderr, "scenario: %d player buildings, %d town houses, %d workers, %d objects\n", buildings,
                      houses(), countWorkers(), gm.objectList->Count());
     }
+}
+
+// Build mode with kind `buildId`'s preview on tile (x, y), as choosing it in the side panel and
+// pointing at the tile does.
+inline void enterBuildMode(int buildId, int x, int y) {
+    TPlayer& player = *gameManager->player;
+    if (player.state == TPlayer::BUILD) player.leaveBuildMode();
+    player.state = TPlayer::BUILD;
+    player.buildId = buildId;
+    player.cancelDrag();
+    if (TStructureRef preview = buildTemplateAt(buildId)) gameManager->addObject(preview);
+    player.focusTile = tile(x, y);
+    player.updatePreview(0);
 }
 
 }  // namespace bench
