@@ -256,28 +256,20 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
         if (b.texture != texture || !(b.states & states) || !(b.filters & filters)) return false;
         return !equivalent_ || !(b.filters & kNearest) || (filters & kNearest);
     };
+    // The batches the draw could join, a bit each in drawing order.
+    unsigned suiting = 0;
+    for (int i = 0; i < open_; ++i) suiting |= unsigned(suits(Opened(i))) << i;
     int join = -1;
-    if (!equivalent_) {  // the reference: one batch at a time, in the order of the draws
-        if (open_ && suits(Opened(0))) join = 0;
-    } else {
-        int suitsBefore = 0;  // batches before the one looked at that the draw could join
-        for (int i = 0; i + 1 < open_; ++i) suitsBefore += suits(Opened(i));
-        for (int i = open_ - 1; i >= 0; --i) {
-            const Batch& b = Opened(i);
-            if (suits(b)) {
-                join = i;
-                if (!suitsBefore) break;
-            }
-            if (b.MayTouch(area, f)) break;
-            if (i > 0) suitsBefore -= suits(Opened(i - 1));
-        }
+    for (int i = open_ - 1; i >= 0 && (suiting & ((2u << i) - 1)); --i) {
+        if (suiting >> i & 1) join = i;
+        if (!(suiting & ((1u << i) - 1)) || Opened(i).MayTouch(area, f)) break;
     }
     if (join >= 0) {
         Join(Opened(join), filters, states, area, f);
         return;
     }
     if (!equivalent_) {
-        Flush();
+        Flush();  // the reference: one batch at a time, in the order of the draws
     } else if (open_ == kOpenBatches) {
         Enqueue(Opened(0));
         first_ = (first_ + 1) % kOpenBatches;
