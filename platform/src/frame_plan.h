@@ -154,6 +154,8 @@ private:
     Batch& Opened(int i) { return slots_[(first_ + i) % kOpenBatches]; }
     const Batch& Opened(int i) const { return slots_[(first_ + i) % kOpenBatches]; }
 
+    // Each layer drawn over another kind (a lit tile, a mark on the light) needs a batch of its
+    // own; a draw walks at most this many.
     static constexpr int kOpenBatches = 8;
 
     int width_, height_;
