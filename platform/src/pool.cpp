@@ -18,8 +18,6 @@ namespace {
 
 constexpr size_t kGrain = 16;
 constexpr size_t kClasses = pool::kMaxBlock / kGrain;
-// Bytes kept waiting per size: enough for the churn of a large game, little after it ends.
-constexpr size_t kKeepBytes = 256 * 1024;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -97,7 +95,7 @@ void Free(void* block, size_t bytes) noexcept {
         return;
     }
     const size_t c = classOf(bytes);
-    if (shelves.count[c] * blockSize(c) >= kKeepBytes) {
+    if (shelves.count[c] * blockSize(c) >= pool::kKeepBytes) {
         ::operator delete(block);
         return;
     }

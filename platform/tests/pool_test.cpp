@@ -27,6 +27,21 @@ TEST(Pool, FreedBlocksComeBackForTheSameSizeAndLargeOnesWork) {
     for (void* p : big) pool::Free(p, pool::kMaxBlock + 1);
 }
 
+// Freed blocks of one size wait only up to the pool's bytes for that size; the rest go to the heap.
+// On a thread of its own, so that the shelves start empty: those kept come back last in, first out.
+TEST(Pool, KeepsFreedBlocksOfASizeOnlyUpToItsBytes) {
+    std::thread([] {
+        constexpr size_t bytes = 64, kept = pool::kKeepBytes / bytes;
+        std::vector<void*> blocks(kept * 2);
+        for (void*& b : blocks) b = pool::Allocate(bytes);
+        for (void* b : blocks) pool::Free(b, bytes);
+        std::vector<void*> again(kept);
+        for (void*& b : again) b = pool::Allocate(bytes);
+        for (size_t i = 0; i < kept; ++i) ASSERT_EQ(again[i], blocks[kept - 1 - i]) << "block " << i;
+        for (void* b : again) pool::Free(b, bytes);
+    }).join();
+}
+
 struct Tracked {
     std::shared_ptr<int> token = std::make_shared<int>(1);
 };

@@ -11,6 +11,9 @@ namespace pool {
 
 // Blocks up to this size are recycled; larger ones go straight to the heap.
 constexpr size_t kMaxBlock = 512;
+// Bytes of freed blocks kept waiting per size: enough for the churn of a large game, little after
+// it ends. Blocks freed beyond it go back to the heap.
+constexpr size_t kKeepBytes = 256 * 1024;
 
 void* Allocate(size_t bytes);
 void Free(void* block, size_t bytes) noexcept;
