@@ -1,6 +1,6 @@
 // Tembrook's save loader, as the main menu calls it. A refused file must leave the game it would
 // have replaced and the menu exactly as they were; an accepted one must save back to a file that
-// loads to the same file again, and play and draw without fault.
+// loads to the same file again, and play and draw without fault, and still save after play.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -83,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g.update(0.1);
         g.draw();
     }
+    // Play must not turn a game that loaded into one that no save holds: the save would be
+    // refused, and the player's next quick save lost.
+    std::remove("played.sav");
+    gameManager->saveGameToFile("played.sav");
+    if (gameManager->loadGameFromFile("played.sav") != 1) Fail("a loaded game saves no file after play");
     HoldBaseline();
     return 0;
 }
