@@ -47,6 +47,8 @@ flags_for() {
 if [ "$build" = 1 ]; then
   (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz)
 fi
+# The targets run in their own directories: a build directory given relative to here must still be found.
+build_dir="$(cd "$build_dir" && pwd)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
