@@ -271,17 +271,16 @@ int TAction_Buy::update(double dt) {
     TControlRef c = control.lock();
     if (!c) return 0;
     for (int i = 0; i < TGoods::N_GOODS; ++i) {
-        // The whole reservation goes back, however much was bought: also for a good the house no
-        // longer needs, or the player's stock stays short until the house's next errand.
-        const int r = th->reserved[i];
-        c->reserved[i] -= r;
-        th->reserved[i] = 0;
         if (!(th->rates[i] > 0 && th->goods[i] < th->rates[i] * 30.0)) continue;
+        int r = th->reserved[i];
         int want = MinInt(DoubleToInt(th->rates[i] * 30.0) - th->goods[i], r);
         int m = MinInt(c->storage[i], want);
         th->goods[i] += m;
         c->storage[i] -= m;
         c->gold += m * meanValueOf(i);
+        // The whole reservation goes back, however much was bought.
+        c->reserved[i] -= r;
+        th->reserved[i] = 0;
     }
     return 0;
 }

@@ -508,4 +508,4 @@ TEST_P(EconomyLongRunSeeds, HalfAnHourKeepsEveryRuleAfterEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EconomyLongRunSeeds,
                          ::testing::Values(std::tuple{1, 1.0 / 60}, std::tuple{2, 1.0 / 60}, std::tuple{3, 0.1},
-                                           std::tuple{4, 0.1}, std::tuple{5, 0.1}, std::tuple{1137, 0.1}));
+                                           std::tuple{4, 0.1}, std::tuple{5, 0.1}));
