@@ -38,6 +38,8 @@ struct Tracked {
     Counts goods{};          // last seen
     std::vector<double> timers;  // a town house's consumption timers, a factory's production timer
     double buyTimer = 0;
+    bool buying = false;  // a town house's resident on a purchase
+    Counts standing{};    // reservations a town house's last purchase left standing: goods it held enough of
     // A warehouse's offers that it could serve: the last frame seen so, and the frames in a row.
     std::unordered_map<const TJob*, std::pair<long, int>> passable;
     double jammedSince = -1;  // a warehouse's: since when most of its carriers hold what cannot be stored
@@ -116,6 +118,7 @@ protected:
             auto& th = static_cast<const TTownHouse&>(h);
             t.timers = th.timers;
             t.buyTimer = th.buy_timer;
+            t.buying = buying(th);
         } else if (isFactory(t.kind)) {
             t.timers = {static_cast<const TFactory&>(h).timer};
         }
@@ -294,10 +297,17 @@ protected:
                         ++consumed[g];
                         --expected[g];
                     }
-                // Sent shopping this frame: a reservation stands only for a purchase under way.
-                if (th.buy_timer > t.buyTimer && th.active && !buying(th))
+                // Sent shopping this frame: a reservation stands only for a purchase under way, or
+                // for a good that the last purchase found the house stocked with, until the next
+                // errand gives it back.
+                const bool nowBuying = buying(th);
+                if (t.buying && !nowBuying)
+                    for (int g = 0; g < N; ++g) t.standing[g] = th.reserved[g];
+                if (nowBuying) t.standing = {};
+                if (th.buy_timer > t.buyTimer && th.active && !nowBuying)
                     for (int g = 0; g < N; ++g)
-                        if (th.reserved[g] != 0) FAIL() << "a house with no errand reserves good " << g << " " << where();
+                        if (th.reserved[g] != 0 && th.reserved[g] != t.standing[g])
+                            FAIL() << "a house with no errand reserves good " << g << " " << where();
                 if (th.active)
                     for (int g = 0; g < N; ++g) townReserved[g] += th.reserved[g];
             } else if (isFactory(t.kind) && static_cast<const TFactory&>(*h).timer > t.timers[0]) {
@@ -508,4 +518,4 @@ TEST_P(EconomyLongRunSeeds, HalfAnHourKeepsEveryRuleAfterEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EconomyLongRunSeeds,
                          ::testing::Values(std::tuple{1, 1.0 / 60}, std::tuple{2, 1.0 / 60}, std::tuple{3, 0.1},
-                                           std::tuple{4, 0.1}, std::tuple{5, 0.1}));
+                                           std::tuple{4, 0.1}, std::tuple{5, 0.1}, std::tuple{1137, 0.1}));
