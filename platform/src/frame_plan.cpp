@@ -259,10 +259,12 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
     // The batches the draw could join, a bit each in drawing order.
     unsigned suiting = 0;
     for (int i = 0; i < open_; ++i) suiting |= unsigned(suits(Opened(i))) << i;
+    auto suitsUpTo = [&](int i) { return (suiting & ((2u << i) - 1)) != 0; };  // some batch 0..i suits
+    // From the last batch back: stop at one the draw may touch, or where no earlier one could take it.
     int join = -1;
-    for (int i = open_ - 1; i >= 0 && (suiting & ((2u << i) - 1)); --i) {
+    for (int i = open_ - 1; i >= 0 && suitsUpTo(i); --i) {
         if (suiting >> i & 1) join = i;
-        if (!(suiting & ((1u << i) - 1)) || Opened(i).MayTouch(area, f)) break;
+        if (i == 0 || !suitsUpTo(i - 1) || Opened(i).MayTouch(area, f)) break;
     }
     if (join >= 0) {
         Join(Opened(join), filters, states, area, f);
