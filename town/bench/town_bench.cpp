@@ -195,7 +195,7 @@ void BM_DrawLateGame(benchmark::State& state, bool buildMode) {
     std::filesystem::current_path(old);
     gameManager->setScroll(*TTileMap::getPos(30, 30));
     gameManager->scrollUpdate(0);
-    if (buildMode) bench::enterBuildMode(3, 30, 30);
+    if (buildMode) bench::enterBuildMode(bench::PICKER_ID, 30, 30);
     const size_t before = g_allocs;
     for (auto _ : state) {
         g_counting = true;

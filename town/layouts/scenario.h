@@ -42,12 +42,20 @@ inline void placeStreet(int x, int y) {
     TStreet::updateId3x3(gameManager->tilemap, x, y);
 }
 
+// Build menu places: the kind each building and fruit is, so that the game is drawn as a player's.
+enum BuildId { WAREHOUSE_ID = 1, VENDOR_ID, PICKER_ID, FARM_ID, MILL_ID, BAKER_ID, JUICE_ID };
+inline layouts::Look lookOf(int buildId) { return layouts::lookOf(buildTemplateAt(buildId)); }
+inline layouts::Look fruitLook(int fruitId) {
+    static const int kinds[] = {8, 9, 10, 12, 11};  // berries, apples, cherries, melons, bananas
+    return lookOf(kinds[fruitId]);
+}
+
 inline void placePlantation(int x, int y, int fruitId) {
     layouts::clearGround(x, y);
     if (fruitId == TGoods::GOODS_CROP)
         layouts::field(x, y);
     else
-        layouts::plantation(x, y, fruitId);
+        layouts::plantation(x, y, fruitId, {}, fruitLook(fruitId));
 }
 
 inline int countWorkers() {
@@ -134,27 +142,27 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
             case HARVEST_FRUIT: {
                 const int id = fruit++ % 5;
                 ring(id);
-                layouts::picker(cx, cy);
+                layouts::picker(cx, cy, lookOf(PICKER_ID));
                 break;
             }
             case HARVEST_CROP:
                 ring(TGoods::GOODS_CROP);
-                layouts::farm(cx, cy);
+                layouts::farm(cx, cy, lookOf(FARM_ID));
                 break;
             case MILL:
-                layouts::mill(cx, cy);
+                layouts::mill(cx, cy, lookOf(MILL_ID));
                 break;
             case BAKER:
-                layouts::baker(cx, cy);
+                layouts::baker(cx, cy, lookOf(BAKER_ID));
                 break;
             case JUICE:
-                layouts::juiceFactory(cx, cy);
+                layouts::juiceFactory(cx, cy, lookOf(JUICE_ID));
                 break;
             case WAREHOUSE:
-                layouts::warehouse(cx, cy);
+                layouts::warehouse(cx, cy, 2, lookOf(WAREHOUSE_ID));
                 break;
             case VENDOR:
-                layouts::vendor(cx, cy);
+                layouts::vendor(cx, cy, 2, lookOf(VENDOR_ID));
                 break;
         }
     }

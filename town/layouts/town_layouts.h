@@ -4,8 +4,10 @@
 // placement puts them, and the production row that the economy's longer runs play.
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "factions.h"
 #include "factories.h"
 #include "game_manager.h"
 #include "harvesting.h"
@@ -19,6 +21,17 @@
 namespace layouts {
 
 inline TTileRef tile(int x, int y) { return gameManager->tilemap->data[x][y]; }
+
+// What a building or plantation is called, costs and shows. Laid out by hand they are plain by
+// default; `lookOf` gives a build menu kind's own, from its template (buildTemplateAt), for games
+// that are drawn.
+struct Look {
+    int price;
+    std::string name;
+    int frame;
+};
+inline Look plainBuilding(int frame = 22) { return {100, "Building", frame}; }
+inline Look lookOf(const TStructureRef& templ) { return {templ->price, templ->name, templ->frame}; }
 
 // Plain open ground of the faction, whatever stood there.
 inline void clearGround(int x, int y, int faction = 2) {
@@ -37,9 +50,10 @@ inline std::shared_ptr<TStreet> street(int x, int y) {
 }
 
 // Producing, holding `amount` (the drawn amount when none is given).
-inline std::shared_ptr<TFruit> plantation(int x, int y, int fruitId, std::optional<double> amount = {}) {
+inline std::shared_ptr<TFruit> plantation(int x, int y, int fruitId, std::optional<double> amount = {},
+                                          const Look& look = {5, "Plantation", 6}) {
     auto f = std::make_shared<TFruit>();
-    f->init_TFruit(tile(x, y), 5, "Plantation", 6, fruitId, 1, double(0.33f), TFruit::PRODUCING);
+    f->init_TFruit(tile(x, y), look.price, look.name, look.frame, fruitId, 1, double(0.33f), TFruit::PRODUCING);
     if (amount) f->amount = *amount;
     tile(x, y)->placeStructure(f);
     return f;
@@ -52,37 +66,38 @@ inline std::shared_ptr<TCrop> field(int x, int y, std::optional<double> amount =
     return c;
 }
 
-// A building of the faction's on (x, y), made and placed as the player's placement does.
+// A building of the faction's on (x, y), made and placed as the player's placement does (without
+// the land a warehouse claims).
 template <class T, class Init>
-std::shared_ptr<T> building(int x, int y, Init classInit, int faction = 2, int frame = 22) {
+std::shared_ptr<T> building(int x, int y, Init classInit, int faction = 2, const Look& look = plainBuilding()) {
     tile(x, y)->faction = faction;
     auto b = std::make_shared<T>();
-    b->init_THouse(tile(x, y), 100, 1, 1, "Building", frame, TResManager::IMG_OBJ1, 1);
+    b->init_THouse(tile(x, y), look.price, 1, 1, look.name, look.frame, TResManager::IMG_OBJ1, 1);
     classInit(*b);
     tile(x, y)->eraseStructure();
     tile(x, y)->placeStructure(b);
     return b;
 }
-inline std::shared_ptr<TWarehouse> warehouse(int x, int y, int faction = 2) {
-    return building<TWarehouse>(x, y, [](TWarehouse& w) { w.init_TWarehouse(10, 10, 5, 16.0); }, faction);
+inline std::shared_ptr<TWarehouse> warehouse(int x, int y, int faction = 2, const Look& look = plainBuilding()) {
+    return building<TWarehouse>(x, y, [](TWarehouse& w) { w.init_TWarehouse(10, 10, 5, 16.0); }, faction, look);
 }
-inline std::shared_ptr<TVendor> vendor(int x, int y, int faction = 2) {
-    return building<TVendor>(x, y, [](TVendor& v) { v.init_TVendor(); }, faction);
+inline std::shared_ptr<TVendor> vendor(int x, int y, int faction = 2, const Look& look = plainBuilding()) {
+    return building<TVendor>(x, y, [](TVendor& v) { v.init_TVendor(); }, faction, look);
 }
-inline std::shared_ptr<TFruitPicker> picker(int x, int y) {
-    return building<TFruitPicker>(x, y, [](TFruitPicker& p) { p.init_TFruitPicker(10, 3, 3, 16.0); });
+inline std::shared_ptr<TFruitPicker> picker(int x, int y, const Look& look = plainBuilding()) {
+    return building<TFruitPicker>(x, y, [](TFruitPicker& p) { p.init_TFruitPicker(10, 3, 3, 16.0); }, 2, look);
 }
-inline std::shared_ptr<TFarm> farm(int x, int y) {
-    return building<TFarm>(x, y, [](TFarm& f) { f.init_TFarm(10, 3, 3, 16.0); });
+inline std::shared_ptr<TFarm> farm(int x, int y, const Look& look = plainBuilding()) {
+    return building<TFarm>(x, y, [](TFarm& f) { f.init_TFarm(10, 3, 3, 16.0); }, 2, look);
 }
-inline std::shared_ptr<TCakeBaker> baker(int x, int y) {
-    return building<TCakeBaker>(x, y, [](TCakeBaker& c) { c.init_TCakeBaker(10, 10, 5, 1, 16.0); });
+inline std::shared_ptr<TCakeBaker> baker(int x, int y, const Look& look = plainBuilding()) {
+    return building<TCakeBaker>(x, y, [](TCakeBaker& c) { c.init_TCakeBaker(10, 10, 5, 1, 16.0); }, 2, look);
 }
-inline std::shared_ptr<TWindMill> mill(int x, int y) {
-    return building<TWindMill>(x, y, [](TWindMill& m) { m.init_TWindMill(10, 10, 5, 1, 16.0); }, 2, 25);
+inline std::shared_ptr<TWindMill> mill(int x, int y, const Look& look = plainBuilding(25)) {
+    return building<TWindMill>(x, y, [](TWindMill& m) { m.init_TWindMill(10, 10, 5, 1, 16.0); }, 2, look);
 }
-inline std::shared_ptr<TJuiceFactory> juiceFactory(int x, int y) {
-    return building<TJuiceFactory>(x, y, [](TJuiceFactory& j) { j.init_TJuiceFactory(10, 10, 5, 1, 16.0); });
+inline std::shared_ptr<TJuiceFactory> juiceFactory(int x, int y, const Look& look = plainBuilding()) {
+    return building<TJuiceFactory>(x, y, [](TJuiceFactory& j) { j.init_TJuiceFactory(10, 10, 5, 1, 16.0); }, 2, look);
 }
 
 // Where a production row lies: (x, y) is its first tile, i runs along dx and j along dy.
