@@ -5,6 +5,8 @@
 // that carriers are on their way and offers stand.
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "factories.h"
@@ -196,15 +198,15 @@ inline void buildGame(const Shape& shape, int warmupFrames, bool verbose = true)
 }
 
 // Build mode with kind `buildId`'s preview on tile (x, y), as choosing it in the side panel and
-// pointing at the tile does.
-inline void enterBuildMode(int buildId, int x, int y) {
+// pointing at the tile does; dragged there from another tile when `from` is given.
+inline void enterBuildMode(int buildId, int x, int y, std::optional<std::pair<int, int>> from = {}) {
     TPlayer& player = *gameManager->player;
-    if (player.state == TPlayer::BUILD) player.leaveBuildMode();
-    player.state = TPlayer::BUILD;
-    player.buildId = buildId;
-    player.cancelDrag();
-    if (TStructureRef preview = buildTemplateAt(buildId)) gameManager->addObject(preview);
+    player.enterBuildMode(buildId);
     player.focusTile = tile(x, y);
+    if (from) {
+        player.startTile = tile(from->first, from->second);
+        player.endTile = player.focusTile;
+    }
     player.updatePreview(0);
 }
 

@@ -238,6 +238,14 @@ int TPlayer::drawUI(const PointRef&) {
     return 0;
 }
 
+void TPlayer::enterBuildMode(int id) {
+    if (state == BUILD) leaveBuildMode();
+    state = BUILD;
+    buildId = id;
+    cancelDrag();
+    if (TStructureRef templ = buildTemplateAt(id)) gameManager->addObject(templ);
+}
+
 void TPlayer::leaveBuildMode() {
     state = NONE;
     if (TStructureRef templ = buildTemplateAt(buildId)) templ->erase();

@@ -38,6 +38,9 @@ public:
     // or rectangle being dragged and a harvester's area lit, the preview shown half-transparent,
     // blinking or hidden, and what it would replace tinted.
     void prepareDraw(TGameObject& object, const PointRef& scroll);
+    // Build mode with kind `id` chosen, as the side panel's buttons choose it: another kind's
+    // template leaves the map and this one's joins it.
+    void enterBuildMode(int id);
     // Leaves build mode: the preview template is erased so the next pass drops it, and a drag
     // under way is dropped with it.
     void leaveBuildMode();

@@ -101,16 +101,10 @@ int TUserInterface::update(double dt) {
             if (!button->hit()) continue;
             const int id = button->id;
             if (p->state == TPlayer::NONE) {
-                p->state = TPlayer::BUILD;
-                p->buildId = id;
-                p->cancelDrag();
-                if (TStructureRef templ = buildTemplateAt(id)) gameManager->addObject(templ);
+                p->enterBuildMode(id);
                 p->updatePreview(dt);
             } else if (p->state == TPlayer::BUILD && id != p->buildId) {
-                if (TStructureRef old = buildTemplateAt(p->buildId)) old->erase();
-                p->buildId = id;
-                p->cancelDrag();
-                if (TStructureRef templ = buildTemplateAt(id)) gameManager->addObject(templ);
+                p->enterBuildMode(id);
             }
         }
     if (button_save->hit()) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -60,17 +62,21 @@ TEST_F(TownWindow, PlainFrameIsTheSame) {
     EXPECT_LE(cut.stats.batches, 10);
 }
 
-// A street (no area), a warehouse (the land it claims), a fruit picker (its harvest area lit, with
-// trees standing on lit tiles) and a berry bush (a dragged rectangle), each pointed at a few tiles.
+// A street (a dragged line), a warehouse (the land it claims), a fruit picker (its harvest area
+// lit, with trees standing on lit tiles) and a berry bush (a dragged rectangle), each pointed at a
+// few tiles.
 TEST_F(TownWindow, BuildModeFramesAreTheSameInFewDrawCalls) {
     const struct {
         const char* what;
         int buildId;
-    } kinds[] = {{"street", 0}, {"warehouse", 1}, {"fruit picker", 3}, {"berry bush", 8}};
+        bool dragged;
+    } kinds[] = {{"street", 0, true}, {"warehouse", 1, false}, {"fruit picker", 3, false}, {"berry bush", 8, true}};
     const int tiles[][2] = {{30, 30}, {26, 33}, {33, 26}};
     for (const auto& kind : kinds)
         for (const auto& at : tiles) {
-            bench::enterBuildMode(kind.buildId, at[0], at[1]);
+            std::optional<std::pair<int, int>> from;
+            if (kind.dragged) from = {at[0] - 4, at[1] - 3};
+            bench::enterBuildMode(kind.buildId, at[0], at[1], from);
             const Frame cut = Draw(true), whole = Draw(false);
             EXPECT_EQ(Differ(cut, whole), 0u) << kind.what << " at " << at[0] << ", " << at[1];
             EXPECT_LE(cut.stats.batches, 10) << kind.what << " at " << at[0] << ", " << at[1];
