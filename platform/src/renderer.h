@@ -63,7 +63,7 @@ struct CellTexels {
 CellTexels PrepareCellTexels(uint32_t* px, int w, int h);
 
 // What the GL renderer works out from each cell's pixels before their upload, done ahead on any
-// thread (renderer_gl.cpp); the pixels change as PrepareCellTexels says. Cells lie row after row.
+// thread (cell_shape.cpp); the pixels change as PrepareCellTexels says. Cells lie row after row.
 struct PreparedCells;
 std::shared_ptr<PreparedCells> PrepareCells(uint32_t* px, int w, int h, int cells);
 

@@ -103,14 +103,9 @@ public:
             const double gx = pen + glyph.left, gy = font->ascender - glyph.top;
             const gfx::Quad quad{left + gx * s.sx, top + gy * s.sy, left + (gx + glyph.width) * s.sx,
                                  top + (gy + glyph.height) * s.sy};
-            const float tu = 1.0f / float(page.w), tv = 1.0f / float(page.h);
             CellPlace place;
-            place.texture = page.id;
-            place.powerOfTwo = gfx::IsPowerOfTwo(page.w) && gfx::IsPowerOfTwo(page.h);
-            place.u0 = float(at.x + glyph.px) * tu;
-            place.v0 = float(at.y + glyph.py) * tv;
-            place.u1 = float(at.x + glyph.px + glyph.width) * tu;
-            place.v1 = float(at.y + glyph.py + glyph.height) * tv;
+            gfx::PlaceInPage(place, page.id, at.x + glyph.px, at.y + glyph.py, glyph.width, glyph.height, page.w,
+                             page.h);
             planner_.Glyph(place, smooth, quad, s);
         });
     }

@@ -136,13 +136,8 @@ void TexturePages::Grow(Page& page, int need) {
         TImageRef image = weak.lock();
         auto* textures = image ? static_cast<ImageTextures*>(image->backend.get()) : nullptr;
         if (!textures || textures->context != context_) continue;
-        for (CellPlace& at : textures->cells) {
-            if (at.texture != page.id) continue;
-            at.v0 = float(at.y) / float(h);
-            at.v1 = float(at.y + image->height) / float(h);
-            at.dv = 1.0f / float(h);
-            at.powerOfTwo = IsPowerOfTwo(page.w) && IsPowerOfTwo(h);
-        }
+        for (CellPlace& at : textures->cells)
+            if (at.texture == page.id) PlaceInPage(at, page.id, at.x, at.y, image->width, image->height, page.w, h);
     }
 }
 
@@ -188,6 +183,7 @@ ImageTextures* TexturePages::Textures(const TImageRef& image) {
     image->backend = made;
     if (!made->cells.empty()) {
         image->KeepSolidBitsOnly();
+        std::erase_if(uploaded_, [](const std::weak_ptr<TImage>& weak) { return weak.expired(); });
         uploaded_.push_back(image);
     }
     return made.get();
@@ -196,7 +192,8 @@ ImageTextures* TexturePages::Textures(const TImageRef& image) {
 // The pixels are changed where they are clear (see PrepareCellTexels) and dropped afterwards.
 void TexturePages::Upload(TImage& image, ImageTextures& out) {
     const int w = image.width, h = image.height;
-    if (w <= 0 || h <= 0 || image.pixels.size() < size_t(image.cells) * w * h) return;  // a malformed hand-made image
+    if (w <= 0 || h <= 0 || image.cells <= 0 || image.pixels.size() < size_t(image.cells) * w * h)
+        return;  // a malformed hand-made image
     // One texel of border around each cell, copied from its edge, keeps neighbours from bleeding.
     const int pw = w + 2, ph = h + 2;
     if (pw > maxTextureSize_ || ph > maxTextureSize_) {

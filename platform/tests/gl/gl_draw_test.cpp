@@ -927,7 +927,6 @@ TEST_F(GLDraw, PreloadedPicturesDrawAsLoadedInPlace) {
     std::filesystem::remove_all(dir);
 }
 
-// Last: the window is closed and opened again.
 // A freed image's texture is deleted at once. Draws waiting in the frame that sample it are drawn
 // first; the others wait on, so the frame keeps its batches.
 TEST_F(GLDraw, FreeingAnImageDrawsOnlyWhatUsesIt) {
@@ -950,6 +949,7 @@ TEST_F(GLDraw, FreeingAnImageDrawsOnlyWhatUsesIt) {
     Flip(0);
 }
 
+// Last: the window is closed and opened again.
 TEST_F(GLDraw, TexturesFollowTheWindowAcrossReopening) {
     DrawImageFrame(g_early, 3, 3, 0);
     DrawString("A", 10, 10);
