@@ -47,7 +47,13 @@ bool ReadPixelChunks(const std::string& path, std::string& bytes, std::string& w
     bool sized = false;
     bytes.resize(8);
     bytes.resize(std::fread(bytes.data(), 1, 8, file));
-    for (bool end = bytes.size() < 8; !end;) {
+    // Anything else would be walked as chunks of made-up lengths before libpng saw it.
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+        std::fclose(file);
+        why = "not a PNG file";
+        return false;
+    }
+    for (bool end = false; !end;) {
         unsigned char head[8];
         const size_t got = std::fread(head, 1, 8, file);
         bytes.append(reinterpret_cast<char*>(head), got);

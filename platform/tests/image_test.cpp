@@ -167,11 +167,23 @@ TEST_F(ImageTest, PreloadedPicturesLoadAsTheyWouldInPlace) {
 
 TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
     { std::FILE* f = std::fopen(Path("broken.png").c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    { std::FILE* f = std::fopen(Path("empty.png").c_str(), "wb"); std::fclose(f); }
+    {
+        // Another kind of picture whose bytes, read as chunks, would claim a chunk of 2 MB.
+        std::string other("BM\0\0\0\0\0\0\0\x20\0\0DATA", 16);
+        other.resize(other.size() + (2 << 20));
+        std::FILE* f = std::fopen(Path("other.png").c_str(), "wb");
+        std::fwrite(other.data(), 1, other.size(), f);
+        std::fclose(f);
+    }
     ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
     struct Case {
         std::string file;
         TImageRef (*load)(const std::string&);
+        const char* says = nullptr;
     } cases[] = {
+        {Path("empty.png"), [](const std::string& p) { return LoadImageFile(p); }, "not a PNG file"},
+        {Path("other.png"), [](const std::string& p) { return LoadImageFile(p); }, "not a PNG file"},
         {Path("missing.png"), [](const std::string& p) { return LoadImageFile(p); }},
         {Path("broken.png"), [](const std::string& p) { return LoadImageFile(p); }},
         {Path("missing.png"), [](const std::string& p) { return LoadImageStrip(p, 2, 2, 0, 4); }},
@@ -185,6 +197,9 @@ TEST_F(ImageTest, MissingOrBrokenFilesGiveNoImageAndNameTheFile) {
         EXPECT_EQ(image, nullptr) << c.file;
         EXPECT_NE(err.find(c.file), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (c.says) {
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        }
     }
 
     // What the games do with a missing image: nothing happens.
