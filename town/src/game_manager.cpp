@@ -77,7 +77,7 @@ void freeGame(GameParts& game) {
 int TGameManager::newGame() {
     // The build templates outlive a game; a new one starts from fresh ones.
     TControl::loadBuildTemplates();
-    makeEmptyGame(*this, 60, 60);
+    makeEmptyGame(*this, kMapSide, kMapSide);
     world->createWorld();
 
     const StartSide& side = kStartSides[RandomInt(0, 3)];

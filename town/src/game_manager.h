@@ -16,6 +16,9 @@ class TMainMenue;
 class TGameManager;
 using TGameManagerRef = std::shared_ptr<TGameManager>;
 
+// Every new game's map is this many tiles a side; no save holds a larger one.
+constexpr int kMapSide = 60;
+
 // Everything a running game is made of. A game is made in one place and freed in one place:
 // makeEmptyGame and freeGame below.
 struct GameParts {

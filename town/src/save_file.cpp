@@ -29,8 +29,6 @@ constexpr int kStructureBytes = 48;  // a structure record with an empty name
 constexpr int kObjectBytes = 24;
 constexpr int kJobBytes = 24;
 constexpr int kFactions = 3;
-// Every game is made on a map of 60 x 60 tiles.
-constexpr int kMaxMapSide = 60;
 
 int64_t bytesLeft(const TStream& s) { return s.Size() - s.Position(); }
 
@@ -319,7 +317,7 @@ bool readGame(TGameManager& gm, TStream& s) {
     traceRecord("header");
     const int w = field(s, "width").ReadInt(), h = field(s, "height").ReadInt();
     // A sparse file can be as long as its header claims: the bound is what a game writes.
-    if (w <= 0 || h <= 0 || w > kMaxMapSide || h > kMaxMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
+    if (w <= 0 || h <= 0 || w > kMapSide || h > kMapSide || w * h > bytesLeft(s) / kTileBytes) return false;
     makeEmptyGame(gm, w, h);
     const int scrollX = field(s, "scroll.x").ReadInt(), scrollY = field(s, "scroll.y").ReadInt();
     gm.scroll = NewPoint(scrollX, scrollY);
