@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <functional>
-
 #include "enemy.h"
-#include "platform/render_stats.h"
 #include "platform/testing/window_frame.h"
 #include "shell.h"
 
@@ -22,41 +18,15 @@ protected:
     }
     static void TearDownTestSuite() { fixture::ShutDownGraphics(); }
 
-    // The frame drawn by `draw`, with the renderer's shortcuts on and off, and the window pixels
-    // each sent to GL.
-    struct Both {
-        std::vector<uint32_t> cut, whole;
-        int64_t cutPixels = 0, wholePixels = 0;
-    };
-    static Both Draw(const std::function<void()>& draw) {
-        Both both;
-        for (bool shortcuts : {true, false}) {
-            fixture::UseEquivalentStates(shortcuts);
-            Cls();
-            draw();
-            (shortcuts ? both.cut : both.whole) = fixture::WindowPixels(0, 0, ScreenWidth, ScreenHeight);
-            Flip(0);
-            (shortcuts ? both.cutPixels : both.wholePixels) = LastFrameRenderStats().pixels;
-        }
-        fixture::UseEquivalentStates(true);
-        return both;
-    }
-
-    static size_t Differ(const Both& both) {
-        if (both.cut.empty() || both.cut.size() != both.whole.size()) return SIZE_MAX;
-        size_t n = 0;
-        for (size_t p = 0; p < both.cut.size(); ++p) n += both.cut[p] != both.whole[p];
-        return n;
-    }
 };
 
 // Every pan the view can reach steps by 5 pixels, so the far layers land on quarter and half pixels.
 TEST_F(GalleryWindow, BackdropIsTheSameAtEveryPan) {
     for (int scroll = -260; scroll <= 260; scroll += 5) {
         ScrollX = scroll;
-        const Both both = Draw(DrawBackdrop);
-        ASSERT_EQ(Differ(both), 0u) << "pan " << scroll;
-        EXPECT_LT(both.cutPixels * 3, both.wholePixels * 2) << "pan " << scroll << ": little left out";
+        const fixture::BothWays both = fixture::DrawBothWays(DrawBackdrop, ScreenWidth, ScreenHeight);
+        ASSERT_EQ(both.Differ(), 0u) << "pan " << scroll;
+        EXPECT_LT(both.cutStats.pixels * 3, both.wholeStats.pixels * 2) << "pan " << scroll << ": little left out";
     }
 }
 
@@ -79,9 +49,9 @@ TEST_F(GalleryWindow, PlayFrameIsTheSame) {
             }
     for (int scroll : {-260, -135, -5, 0, 45, 190, 255}) {
         ScrollX = scroll;
-        const Both both = Draw(PlayScreen);
-        ASSERT_EQ(Differ(both), 0u) << "pan " << scroll;
-        EXPECT_LT(both.cutPixels, both.wholePixels) << "pan " << scroll;
+        const fixture::BothWays both = fixture::DrawBothWays(PlayScreen, ScreenWidth, ScreenHeight);
+        ASSERT_EQ(both.Differ(), 0u) << "pan " << scroll;
+        EXPECT_LT(both.cutStats.pixels, both.wholeStats.pixels) << "pan " << scroll;
     }
     TEnemy::Clear();
 }

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "platform/graphics.h"
-#include "platform/render_stats.h"
 #include "platform/testing/window_frame.h"
 #include "resources.h"
 #include "scenario.h"
@@ -32,34 +29,12 @@ protected:
         gameManager.reset();
         fixture::ShutDownGraphics();
     }
-
-    struct Frame {
-        std::vector<uint32_t> pixels;
-        RenderStats stats;
-    };
-    static Frame Draw(bool shortcuts) {
-        fixture::UseEquivalentStates(shortcuts);
-        Cls();
-        gameManager->draw();
-        Frame frame{fixture::WindowPixels(0, 0, 800, 600), {}};
-        Flip(0);
-        frame.stats = LastFrameRenderStats();
-        fixture::UseEquivalentStates(true);
-        return frame;
-    }
-    // Pixels that differ between the planned frame and the frame drawn whole.
-    static size_t Differ(const Frame& cut, const Frame& whole) {
-        if (cut.pixels.empty() || cut.pixels.size() != whole.pixels.size()) return SIZE_MAX;
-        size_t n = 0;
-        for (size_t p = 0; p < cut.pixels.size(); ++p) n += cut.pixels[p] != whole.pixels[p];
-        return n;
-    }
 };
 
 TEST_F(TownWindow, PlainFrameIsTheSame) {
-    const Frame cut = Draw(true), whole = Draw(false);
-    EXPECT_EQ(Differ(cut, whole), 0u);
-    EXPECT_LE(cut.stats.batches, 10);
+    const fixture::BothWays both = fixture::DrawBothWays([] { gameManager->draw(); }, 800, 600);
+    EXPECT_EQ(both.Differ(), 0u);
+    EXPECT_LE(both.cutStats.batches, 10);
 }
 
 // A street (a dragged line), a warehouse (the land it claims), a fruit picker (its harvest area
@@ -77,10 +52,10 @@ TEST_F(TownWindow, BuildModeFramesAreTheSameInFewDrawCalls) {
             std::optional<std::pair<int, int>> from;
             if (kind.dragged) from = {at[0] - 4, at[1] - 3};
             bench::enterBuildMode(kind.buildId, at[0], at[1], from);
-            const Frame cut = Draw(true), whole = Draw(false);
-            EXPECT_EQ(Differ(cut, whole), 0u) << kind.what << " at " << at[0] << ", " << at[1];
-            EXPECT_LE(cut.stats.batches, 10) << kind.what << " at " << at[0] << ", " << at[1];
-            EXPECT_GT(whole.stats.batches, cut.stats.batches);  // the reference really drew apart
+            const fixture::BothWays both = fixture::DrawBothWays([] { gameManager->draw(); }, 800, 600);
+            EXPECT_EQ(both.Differ(), 0u) << kind.what << " at " << at[0] << ", " << at[1];
+            EXPECT_LE(both.cutStats.batches, 10) << kind.what << " at " << at[0] << ", " << at[1];
+            EXPECT_GT(both.wholeStats.batches, both.cutStats.batches);  // the reference really drew apart
         }
     gameManager->player->leaveBuildMode();
 }
