@@ -56,8 +56,9 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 
 # No file may cost the games a second. The sanitizers slow the code about threefold, so an input that
 # takes longer than 3 s alone (5 s for a picture, which each input loads four times) is a finding.
-# The machine may be shared and busy: libFuzzer notes every input slower than a second, and each is
-# timed again alone, the best of three runs counting.
+# The machine may be shared and busy: libFuzzer writes out an input slower than a second when it is
+# also the slowest its process has met so far (so a slow input after a slower one goes unseen), and
+# each written is timed again alone, the best of three runs counting.
 limit_ms_for() {
   case "$1" in
     png_fuzz) echo 5000 ;;
