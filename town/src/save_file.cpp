@@ -430,7 +430,8 @@ int TGameManager::saveGameToFile(const std::string& path) {
     // A game that holds what no save can hold (a walker run off to infinity) would replace the
     // last good file with one that never loads: the save is read back before it goes in place.
     const std::string check = path + ".check";
-    TStreamRef s = OpenFileForWriting(check);
+    // What keeps the copy from its place keeps the save from it: the player hears of the save.
+    TStreamRef s = OpenFileForWriting(check, path);
     if (!s) return 0;
     writeGame(*this, *s);
     // A write that fails leaves the previous file as it was, and says so.
@@ -461,6 +462,7 @@ int TGameManager::loadGameFromFile(const std::string& path) {
     if (!ok) {
         freeGame(*this);
         std::swap<GameParts>(*this, previous);
+        std::fprintf(stderr, "cannot load \"%s\": it is damaged or not a save of this game\n", path.c_str());
         return 0;
     }
     freeGame(previous);

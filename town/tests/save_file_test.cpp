@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -755,4 +760,85 @@ TEST_F(SaveFileTest, ATraceNamesTheRecordAndFieldOfEachByte) {
     EXPECT_EQ(at(worker + 60), "worker 0 / TAction_WalkTo.moveTarget.x");
     EXPECT_EQ(at(b.size() - 10), "offer 0 of faction 2 / TJob.id");
     for (size_t k = 1; k < fields.size(); ++k) EXPECT_LT(fields[k - 1].at, fields[k].at) << fields[k].field;
+}
+
+// A save goes only to a regular file: a folder, FIFO or device in its place, or a link to a device,
+// stays as it is, and the save says so in one line naming the save. A save that cannot be written
+// names the save, not the copy it is checked with, and a damaged save the menu refuses says so.
+TEST_F(SaveFileTest, RefusedSavesAndLoadsSayWhyInOneLine) {
+    buildSmallGame(3, 3);
+    const auto identity = [](const char* path) {
+        struct stat st;
+        if (::lstat(path, &st) != 0) return std::pair<unsigned, ino_t>{0, 0};
+        return std::pair<unsigned, ino_t>{unsigned(st.st_mode & S_IFMT), st.st_ino};
+    };
+    const auto savesLeft = [] {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind("autosave.sav", 0) == 0) left.push_back(entry.path().filename());
+        return left;
+    };
+    // Device nodes of our own where we may make them; the system's null device only for a user who
+    // could not replace it anyway.
+    const bool nodes = ::mknod("node", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const std::string device = nodes ? (std::filesystem::current_path() / "node").string() : "/dev/null";
+    struct Kind {
+        const char* what;
+        std::string reason;
+    };
+    std::vector<Kind> kinds = {{"folder", "Is a directory"}, {"FIFO", "a FIFO, not a regular file"}};
+    if (nodes) kinds.push_back({"device", "a character device, not a regular file"});
+    if (nodes || ::geteuid() != 0)
+        kinds.push_back({"link", "\"" + device + "\" is a character device, not a regular file"});
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const std::string k = kind.what;
+        int made = 0;
+        if (k == "folder") made = ::mkdir("autosave.sav", 0700);
+        if (k == "FIFO") made = ::mkfifo("autosave.sav", 0600);
+        if (k == "device") made = ::mknod("autosave.sav", S_IFCHR | 0600, makedev(1, 3));
+        if (k == "link") made = ::symlink(device.c_str(), "autosave.sav");
+        ASSERT_EQ(made, 0);
+        const auto before = identity("autosave.sav");
+        testing::internal::CaptureStderr();
+        gm().saveGameToFile("autosave.sav");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot save \"autosave.sav\": " + kind.reason + "\n");
+        EXPECT_EQ(identity("autosave.sav"), before);
+        EXPECT_EQ(savesLeft(), std::vector<std::string>{"autosave.sav"});
+        std::filesystem::remove("autosave.sav");
+    }
+    if (!nodes) {
+        struct stat st;
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+
+    // A disk that fills up: the check copy is the first to meet it.
+    gm().saveGameToFile("autosave.sav");
+    const std::string good = bytesOf("autosave.sav");
+    ASSERT_GT(good.size(), 200u);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    gm().saveGameToFile("autosave.sav");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(said, "cannot save \"autosave.sav\": File too large\n");
+    EXPECT_EQ(bytesOf("autosave.sav"), good);
+    EXPECT_EQ(savesLeft(), std::vector<std::string>{"autosave.sav"});
+
+    // The menu offers the damaged save, which is refused with one line and nothing changed.
+    writeBytes("autosave.sav", good.substr(0, good.size() - 3));
+    gm().endGame();
+    const MenuState menu = menuState();
+    testing::internal::CaptureStderr();
+    click(400, 220);  // Load Autosave
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot load \"autosave.sav\": it is damaged or not a save of this game\n");
+    expectUnchanged(menu, "a damaged save");
 }
