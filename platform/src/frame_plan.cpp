@@ -15,6 +15,21 @@ bool PixelAligned(const Quad& q, double w, double h) {
            std::abs(q.y1 - q.y0) == h;
 }
 
+// Whether GL gives the parts a cut picture is drawn in the samples of the whole quad. It
+// interpolates a part's texture coordinates from the part's own corners, which may differ from the
+// whole quad's in their last bits at a pixel. Filtered, a picture whose corner lies on the
+// 1/256-pixel grid that GL snaps to samples each pixel at a whole 1/256 step of a texel, and such
+// an error rounds back to the same step; off the grid a sample may fall on a tie between two steps.
+// Sampled nearest, a pixel centre lies on a texel edge where the corner lies half a pixel off, and
+// such an error picks either texel.
+bool SamplesAsWhole(double x, double y, bool smooth) {
+    auto on = [smooth](double v) {
+        const double steps = v * 256;
+        return steps == std::floor(steps) && (smooth || v - std::floor(v) != 0.5);
+    };
+    return on(x) && on(y);
+}
+
 // How far past the window a quad reaches before it is clipped. Corners as far out as this are
 // carried exactly enough by floats and by any rasteriser's fixed point; a quad that stays inside
 // the band, as every quad of a real frame does, goes to GL untouched.
@@ -163,7 +178,7 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
-    if (shape && s.sx == 1 && s.sy == 1 && !clipped)
+    if (shape && s.sx == 1 && s.sy == 1 && !clipped && SamplesAsWhole(full.x0, full.y0, smooth))
         target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1, place.u0,
                                    place.v0, place.du, place.dv, *cell.shape});
     if (shape)
@@ -185,11 +200,13 @@ void FramePlanner::Tiled(const CellDraw& cell, double left, double top, const Dr
     if (startX > 0) startX -= w;
     if (startY > 0) startY -= h;
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
+    // Solid shows clear texels too.
+    const bool cut = shape && s.blend != BLEND_SOLID && SamplesAsWhole(startX, startY, smooth);
     for (double ty = startY; ty < height_; ty += h)
         for (double tx = startX; tx < width_; tx += w) {
             const Quad copy{tx, ty, tx + w, ty + h};
             Push(copy, place, colour);
-            if (shape && s.blend != BLEND_SOLID)  // solid shows clear texels too
+            if (cut)
                 target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, tx, ty, 0, 0, cell.w, cell.h,
                                            place.u0, place.v0, place.du, place.dv, *cell.shape});
             if (shape)
