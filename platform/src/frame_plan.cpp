@@ -127,8 +127,9 @@ unsigned FramePlanner::AllowedStates(int blend, uint32_t colour, AlphaKind kind,
             if ((colour >> 24) != 255) return Bit(kBlend);
             return Bit(kBlend) | (exact ? Bit(kTest) : 0u) | (kind == kOpaque ? Bit(kSolid) : 0u);
         case BLEND_ADDITIVE: return Bit(kAdd);
-        default: return Bit(kMultiply);
+        case BLEND_MULTIPLY: return Bit(kMultiply);
     }
+    return 0;  // no mode of ours: SetBlend lets none in, and Begin draws nothing for it
 }
 
 // The one place where quads meet the window: a quad is drawn, and hides what lies under it, only
@@ -150,7 +151,7 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
         Quad drawn = full;
         CellPlace uv = place;
         if (!Clip(drawn, uv)) return;
-        Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), drawn);
+        if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), drawn)) return;
         Push(drawn, uv, colour);
         return;
     }
@@ -174,7 +175,7 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     if (aligned && s.sx == 1 && s.sy == 1 && !clipped && cell.mask && *cell.mask && std::abs(full.x0) < 1e6 &&
         std::abs(full.y0) < 1e6)
         footprint = {*cell.mask, int(full.x0), int(full.y0)};
-    Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint);
+    if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint)) return;
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
@@ -193,8 +194,9 @@ void FramePlanner::Tiled(const CellDraw& cell, double left, double top, const Dr
     const double w = cell.w, h = cell.h;
     const bool aligned = PixelAligned({left, top, left + w, top + h}, w, h), smooth = cell.filtered && !aligned;
     const uint32_t colour = Colour(s);
-    Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
-          {0, 0, double(width_), double(height_)});
+    if (!Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
+               {0, 0, double(width_), double(height_)}))
+        return;
     // The copy that starts in (-w, 0], however far away the one at (left, top) lies: fmod is exact.
     double startX = std::fmod(left, w), startY = std::fmod(top, h);
     if (startX > 0) startX -= w;
@@ -222,7 +224,7 @@ void FramePlanner::Rect(TextureId page, float u, float v, Quad quad, const DrawS
     white.v0 = white.v1 = v;
     if (!Clip(quad, white)) return;
     const uint32_t colour = Colour(s);
-    Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad);
+    if (!Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad)) return;
     Push(quad, white, colour);
     const TexelRect all{0, 0, 1, 1};
     AddOpaque(&all, 1, quad, quad, 1, 1, s.blend, colour);
@@ -231,7 +233,8 @@ void FramePlanner::Rect(TextureId page, float u, float v, Quad quad, const DrawS
 void FramePlanner::Glyph(CellPlace place, bool smooth, Quad quad, const DrawState& s) {
     if (!Clip(quad, place)) return;
     const uint32_t colour = Colour(s);
-    Begin(place.texture, Filters(smooth, true, place.powerOfTwo), AllowedStates(s.blend, colour, kMixed, smooth), quad);
+    if (!Begin(place.texture, Filters(smooth, true, place.powerOfTwo), AllowedStates(s.blend, colour, kMixed, smooth), quad))
+        return;
     Push(quad, place, colour);
 }
 
@@ -266,7 +269,8 @@ void FramePlanner::AddOpaque(const TexelRect* rects, size_t n, const Quad& cell,
 // kinds can still join the batches after it. Only when none suits is a batch opened at the end,
 // queueing the earliest when all are in use. Joining never turns a batch sampled nearest into a
 // filtered one: a quad that must be filtered goes to a filtered batch.
-void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
+bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
+    if (!states) return false;
     const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
                     float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
     auto suits = [&](const Batch& b) {
@@ -285,7 +289,7 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
     }
     if (join >= 0) {
         Join(Opened(join), filters, states, area, f);
-        return;
+        return true;
     }
     if (!equivalent_) {
         Flush();  // the reference: one batch at a time, in the order of the draws
@@ -295,6 +299,7 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
         --open_;
     }
     Open(Opened(open_++), texture, filters, states, area, f);
+    return true;
 }
 
 void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f) {

@@ -579,6 +579,27 @@ TEST_F(FramePlanTest, TilesBesideLitTilesShareTheirBatch) {
     EXPECT_LE(lastBatches_, 4);
 }
 
+// A draw whose blend is no mode of ours (SetBlend lets none in) draws nothing and hides nothing,
+// whatever it is.
+TEST_F(FramePlanTest, DrawsOfNoBlendModeDrawNothing) {
+    for (int blend : {0, 6, -1}) {
+        const std::vector<Draw> under = {RectAt(20, 20, 100, 80, BLEND_MASKED, 200, 30, 30)};
+        std::vector<Draw> scene = under;
+        scene.push_back(CellAt(opaque_, 10, 10, 3, 3, blend));
+        scene.push_back(CellAt(hills_, -30, -20, 1, 1, blend));
+        scene.push_back(TiledAt(sky_, 5, 7, blend));
+        scene.push_back(RectAt(60, 40, 50, 50, blend, 0, 255, 0));
+        Raster drawn(pages_), expected(pages_);
+        drawn.Clear(0x203040u);
+        expected.Clear(0x203040u);
+        PlanRunner runner(&drawn), reference(&expected);
+        gfx::FramePlanner planner(W, H, runner), referencePlanner(W, H, reference);
+        Plan(planner, scene, white_);
+        Plan(referencePlanner, under, white_);
+        EXPECT_TRUE(drawn.Pixels() == expected.Pixels()) << "blend " << blend;
+    }
+}
+
 // A large picture is cut only where GL gives the parts the samples of the whole quad: each part's
 // texture coordinates are interpolated from its own corners, which may round apart from the whole
 // quad's. Filtered, a picture on the 1/256-pixel grid samples at whole steps of the filter's
