@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cell_shape.h"
+#include "drawing.h"
 #include "hidden_pixels.h"
 #include "platform/render_stats.h"
-#include "renderer.h"
 
 namespace gfx {
 
