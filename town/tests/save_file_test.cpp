@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -66,6 +68,18 @@ std::vector<std::filesystem::path> recordedSaves() {
     for (const auto& dir : {root / "town/tests/golden", root / "fuzz/corpus/town_save_fuzz"})
         for (const auto& entry : std::filesystem::directory_iterator(dir)) saves.push_back(entry.path());
     return saves;
+}
+
+// Where `b` first differs from `a`, the file at `path`: the byte and the record and field it lies
+// in; empty when they are the same.
+std::string firstDifference(const std::string& a, const std::string& path, const std::string& b) {
+    if (a == b) return "";
+    const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    std::string where = "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " (now " +
+                        std::to_string(b.size()) + ")";
+    for (const TSaveField& f : traceSaveFile(path))
+        if (f.at <= int64_t(at)) where = "byte " + std::to_string(at) + ": " + f.record + " / " + f.field;
+    return where;
 }
 
 // The record that one object writes.
@@ -720,11 +734,111 @@ TEST_F(SaveFileTest, AGameNoSaveCanHoldKeepsTheLastFile) {
     EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
 }
 
-TEST_F(SaveFileTest, EverySaveAGameWroteLoads) {
+// A carrier whose warehouse is razed on its way is not saved, and neither is the reservation of
+// the offer it took: a loaded game's reservations are those of its offers and of its carriers'
+// taken offers, also when the file holds a reservation that no trip of it ends.
+TEST_F(SaveFileTest, ALoadedGameReservesWhatItsOffersAndTripsHold) {
+    own(0, 0, mapW - 1, mapH - 1, 2);
+    auto gone = warehouse(5, 5);
+    auto kept = warehouse(4, 8);
+    streetLine(5, 6, 5, 8);
+    auto a = picker(5, 9);
+    auto b = picker(6, 8);
+    const int apples = TGoods::GOODS_APPLES;
+    a->goods[apples] = b->goods[apples] = 5;
+    auto post = [&](const THouseRef& h, double lifetime) {
+        auto job = std::make_shared<TJob>();
+        job->init(h, 5, apples, lifetime);
+        return job;
+    };
+    TJobRef fetched = post(a, 9.0);
+    gone->update(0);
+    ASSERT_EQ(gone->workers[0]->job, fetched);
+    TJobRef carried = post(b, 9.0);
+    kept->update(0);
+    ASSERT_EQ(kept->workers[0]->job, carried);
+    post(b, 9.5);  // standing
+    frames(2);
+    tile(5, 5)->eraseStructure();
+    EXPECT_EQ(a->reserved[apples], 5);  // the homeless carrier still loads and gives it back
+    gm().saveGameToFile("quicksave.sav");
+    a.reset(), b.reset();
+
+    auto reservedAt = [](int x, int y) { return std::dynamic_pointer_cast<THouse>(tile(x, y)->structure)->reserved; };
+    ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    EXPECT_EQ(reservedAt(5, 9)[apples], 0);
+    EXPECT_EQ(reservedAt(6, 8)[apples], 10);
+
+    // The same file as a game that wrote the stuck reservation saved it.
+    std::string old = bytesOf("quicksave.sav");
+    int64_t at = -1;
+    std::string record;
+    for (const TSaveField& f : traceSaveFile("quicksave.sav")) {
+        if (f.field == "TStructure.coords.x" && intAt(old, f.at) == 5 && intAt(old, f.at + 4) == 9) record = f.record;
+        if (f.record == record && f.field == "THouse.reserved") at = f.at;
+    }
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(intAt(old, at), TGoods::N_GOODS);
+    putInt(old, at + 4 + 4 * apples, 5);
+    writeBytes("old.sav", old);
+    ASSERT_EQ(gm().loadGameFromFile("old.sav"), 1);
+    EXPECT_EQ(reservedAt(5, 9)[apples], 0);
+    EXPECT_EQ(reservedAt(6, 8)[apples], 10);
+}
+
+// A game loaded from a save writes that save again, byte for byte.
+TEST_F(SaveFileTest, EverySaveAGameWroteLoadsAndSavesBackTheSame) {
     makeManager();
     const std::vector<std::filesystem::path> saves = recordedSaves();
     EXPECT_GE(saves.size(), 5u);
-    for (const auto& save : saves) EXPECT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
+    for (const auto& save : saves) {
+        ASSERT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
+        gm().saveGameToFile("again.sav");
+        EXPECT_EQ(firstDifference(bytesOf(save.string()), save.string(), bytesOf("again.sav")), "") << save;
+    }
+}
+
+// Right after a raze, offers, trips and harvesters still name what was razed: a save taken then
+// loads to a game that saves the same file again.
+TEST_F(SaveFileTest, SavesTakenRightAfterARazeSaveBackTheSame) {
+    makeManager();
+    ASSERT_TRUE(layouts::newWorldWithProductionRow(5));
+    for (int id = 0; id < TGoods::N_GOODS; ++id) player()->storage[id] = 8;
+    using Find = std::function<TTileRef()>;
+    const Find fieldInASlot = [] {
+        for (const auto& h : Each<THouse>(*player()->buildings)) {
+            if (auto p = std::dynamic_pointer_cast<TFruitPicker>(h))
+                for (const auto& f : p->currentJobs)
+                    if (f && f->active) return f->tile.lock();
+            if (auto p = std::dynamic_pointer_cast<TFarm>(h))
+                for (const auto& f : p->currentJobs)
+                    if (f && f->active) return f->tile.lock();
+        }
+        return TTileRef();
+    };
+    const Find offering = [] {
+        for (const auto& j : Each<TJob>(*player()->jobs))
+            if (j->structure && j->structure->active) return j->structure->tile.lock();
+        return TTileRef();
+    };
+    const Find fetchingWarehouse = [] {
+        for (const auto& w : Each<TWarehouse>(*player()->buildings))
+            for (const TWorkerRef& c : w->workers)
+                if (c && c->job && c->frame == TWorker::FR_WALK) return w->tile.lock();
+        return TTileRef();
+    };
+    int n = 0;
+    for (const Find& find : {fieldInASlot, offering, fetchingWarehouse, fieldInASlot, offering}) {
+        TTileRef target;
+        ASSERT_TRUE(runUntil([&] { return (target = find()) != nullptr; }, 600, 0.1)) << "raze " << n;
+        target->eraseStructure();
+        gm().saveGameToFile("quicksave.sav");
+        ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+        gm().state = TGameManager::STATE_GAME;
+        gm().saveGameToFile("again.sav");
+        EXPECT_EQ(firstDifference(bytesOf("quicksave.sav"), "quicksave.sav", bytesOf("again.sav")), "") << "raze " << n;
+        ++n;
+    }
 }
 
 // A trace of a load names the record and field that each byte of the file belongs to: what the
