@@ -230,9 +230,13 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string
             }
             bytes.reserve(size_t(st.st_size));
         }
-        unsigned char piece[65536];
-        for (size_t n; bytes.size() <= kMaxFileBytes && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
-            bytes.insert(bytes.end(), piece, piece + n);
+        constexpr size_t kPiece = 65536;
+        for (size_t n = kPiece; n > 0 && bytes.size() <= kMaxFileBytes;) {
+            const size_t at = bytes.size();
+            bytes.resize(at + kPiece);
+            n = std::fread(bytes.data() + at, 1, kPiece, file);
+            bytes.resize(at + n);
+        }
         const bool failed = std::ferror(file);
         std::fclose(file);
         if (failed) return fail("read error");

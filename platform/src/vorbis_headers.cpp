@@ -235,6 +235,11 @@ std::string ReadIdentification(const ogg_packet& packet, VorbisLink& link) {
     return {};
 }
 
+const std::string kLongComments = "comments longer in all than a sound needs";
+// The most a comment header within the limits can take: the vendor's name and the comments, each
+// after its length, the count and the header's type, name and last bit.
+constexpr long kMaxCommentPacket = 7 + 4 * (kMaxComments + 2) + kMaxCommentBytes + 1;
+
 // The vendor's name, then the comments, each a length and its bytes.
 std::string ReadComments(const ogg_packet& packet) {
     BitReader in(packet.packet + 7, size_t(packet.bytes) - 7);
@@ -250,8 +255,7 @@ std::string ReadComments(const ogg_packet& packet) {
         bytes += length;
     }
     if (in.Failed()) return kDamaged;
-    if (bytes > uint64_t(kMaxCommentBytes))
-        return "comments of " + std::to_string(bytes) + " bytes are more than a sound needs";
+    if (bytes > uint64_t(kMaxCommentBytes)) return kLongComments;
     return in.Read(1) == 1 ? std::string() : kDamaged;
 }
 
@@ -365,6 +369,10 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
                     refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost);
                 }
             }
+            // A header packet is gathered whole before it is read, each page's body copied once
+            // more: a comment header of megabytes is refused while it comes.
+            if (refused.empty() && s.headers == 1 && s.stream.body_fill - s.stream.body_returned > kMaxCommentPacket)
+                refused = kLongComments;
             if (s.headers == 3) {
                 ogg_stream_clear(&s.stream);
                 pending.erase(p);

@@ -19,6 +19,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Encodes frames of sample(channel, frame) into an Ogg Vorbis file.
 void WriteOgg(const std::string& path, int channels, int rate, int frames,
               const std::function<float(int, int)>& sample, float quality = 0.5f, int serial = 1) {
@@ -152,6 +158,23 @@ TEST(Sound, PreloadedSoundsLoadAsTheyWouldInPlace) {
     std::filesystem::remove_all(dir);
 }
 
+// The checksum of the page at bytes [begin, end), written into it.
+void SetPageCrc(std::string& bytes, size_t begin, size_t end) {
+    static const auto table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    for (size_t i = begin + 22; i < begin + 26; ++i) bytes[i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = begin; i < end; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ uint8_t(bytes[i])) & 0xff];
+    for (int i = 0; i < 4; ++i) bytes[begin + 22 + i] = char(crc >> (8 * i));
+}
+
 // The first page of a file holds the identification header alone; its sample rate and channel
 // count are rewritten and the page's checksum made to match again.
 void PatchHeader(const std::string& path, uint32_t rate, int channels) {
@@ -162,13 +185,7 @@ void PatchHeader(const std::string& path, uint32_t rate, int channels) {
     for (int i = 0; i < 4; ++i) bytes[body + 12 + i] = char(rate >> (8 * i));
     size_t pageEnd = body;
     for (int i = 0; i < uint8_t(bytes[26]); ++i) pageEnd += uint8_t(bytes[27 + i]);
-    for (int i = 22; i < 26; ++i) bytes[i] = 0;
-    uint32_t crc = 0;
-    for (size_t i = 0; i < pageEnd; ++i) {
-        crc ^= uint32_t(uint8_t(bytes[i])) << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i) bytes[22 + i] = char(crc >> (8 * i));
+    SetPageCrc(bytes, 0, pageEnd);
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -246,22 +263,17 @@ std::string EmptyFirstPage(uint32_t serial) {
     page.append(8, '\xff');  // no granule position
     for (int i = 0; i < 4; ++i) page += char(serial >> (8 * i));
     page.append(4, '\0');  // sequence number
-    page.append(4, '\0');  // checksum, filled in below
+    page.append(4, '\0');  // checksum
     page += '\0';          // no segments
-    uint32_t crc = 0;
-    for (char c : page) {
-        crc ^= uint32_t(uint8_t(c)) << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i) page[22 + i] = char(crc >> (8 * i));
+    SetPageCrc(page, 0, page.size());
     return page;
 }
 
 // A file of the least a decoder takes (one floor, mapping and mode, an empty audio packet) around
 // what a hostile file makes big: `books` books of `entries` code words of `dimensions` each, all
 // of one length or (`unused`) none used; `residues` residues of `classifications` each, whose group
-// book is the first; `comments` empty comments; first pages of `otherStreams` other streams
-// right after the sound's own.
+// book is the first; `comments` empty comments and one of `commentBytes`; first pages of
+// `otherStreams` other streams right after the sound's own.
 struct Hostile {
     uint32_t rate = 44100;
     int books = 1;
@@ -271,6 +283,7 @@ struct Hostile {
     int residues = 1;
     int classifications = 1;
     uint32_t comments = 0;
+    uint32_t commentBytes = 0;  // of one more comment, when not 0
     int otherStreams = 0;
 };
 
@@ -289,8 +302,12 @@ std::string HostileOgg(const Hostile& h) {
     id.Put(8, 4), id.Put(11, 4), id.Put(1, 1);
     BitWriter comments;
     comments.bytes = std::string("\x03vorbis", 7) + std::string(4, '\0');  // no vendor
-    comments.Put(h.comments, 32);
+    comments.Put(h.comments + (h.commentBytes ? 1 : 0), 32);
     comments.bytes.append(size_t(h.comments) * 4, '\0');
+    if (h.commentBytes) {
+        comments.Put(h.commentBytes, 32);
+        comments.bytes.append(h.commentBytes, 'x');
+    }
     comments.Put(1, 1);
     BitWriter setup;
     setup.bytes = "\x05vorbis";
@@ -420,6 +437,11 @@ TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
         h.comments = count;
         return h;
     };
+    auto comment = [](uint32_t bytes) {
+        Hostile h;
+        h.commentBytes = bytes;
+        return h;
+    };
     auto streams = [](int others) {
         Hostile h;
         h.otherStreams = others;
@@ -436,9 +458,11 @@ TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
         {"one residue mapping it", residues(1, 2, 1u << 16, 16), "residue decode maps larger in all than a sound needs"},
         {"a group book too small for its classifications", residues(1, 3, 8, 2), "damaged header"},
         {"64 residues of 100 classifications each", residues(64, 10, 100, 2), nullptr},
-        {"2,080,768 empty comments", comments(2080768), "2080768 comments are more than a sound needs"},
+        {"2,080,768 empty comments", comments(2080768), "comments longer in all than a sound needs"},
         {"1025 comments", comments(1025), "1025 comments are more than a sound needs"},
         {"1024 comments", comments(1024), nullptr},
+        {"a comment of a megabyte and a byte", comment((1 << 20) + 1), "comments longer in all than a sound needs"},
+        {"a comment of a megabyte", comment(1 << 20), nullptr},
         {"310,526 first pages of other streams", streams(310526), "more than 16 streams in one file"},
         {"16 other streams", streams(16), "more than 16 streams in one file"},
         {"15 other streams", streams(15), nullptr},
@@ -459,8 +483,9 @@ TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
             EXPECT_EQ(err, "");
             EXPECT_TRUE(sound);
         }
-        // The file itself is read whole: up to 8 MB.
-        if (growth >= 0) {
+        // The file itself is read whole: up to 8 MB. The sanitizer build holds freed memory back
+        // for a while and pads every allocation: its peak says nothing of a game's.
+        if (growth >= 0 && !kSanitized) {
             EXPECT_LT(growth, 4 * (1 << 20) + 2 * (long long)bytes.size()) << "bytes";
         }
     }
