@@ -228,13 +228,15 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string
                 std::fclose(file);
                 return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
             }
-            bytes.reserve(size_t(st.st_size));
+            bytes.reserve(size_t(st.st_size) + 1);  // and a byte to meet the end in
         }
+        // Read into the buffer as it stands: a piece past its capacity would double it.
         constexpr size_t kPiece = 65536;
-        for (size_t n = kPiece; n > 0 && bytes.size() <= kMaxFileBytes;) {
+        for (size_t n = 1; n > 0 && bytes.size() <= kMaxFileBytes;) {
             const size_t at = bytes.size();
-            bytes.resize(at + kPiece);
-            n = std::fread(bytes.data() + at, 1, kPiece, file);
+            const size_t room = bytes.capacity() > at ? std::min(kPiece, bytes.capacity() - at) : kPiece;
+            bytes.resize(at + room);
+            n = std::fread(bytes.data() + at, 1, room, file);
             bytes.resize(at + n);
         }
         const bool failed = std::ferror(file);
