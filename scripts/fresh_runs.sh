@@ -5,7 +5,7 @@
 # its log and the wall time of every run; removes the clones afterwards.
 #
 #   scripts/fresh_runs.sh [-n RUNS] [-j AT_ONCE] [--taskset CPUS] [--ccache] [--rev REV] [--logs DIR]
-#                         [--base DIR]
+#                         [--base DIR] [--place-from K]
 #
 #   -n RUNS          how many runs (default 1)
 #   -j AT_ONCE       how many run at the same time (default 1); more is also a loaded machine
@@ -16,9 +16,11 @@
 #                    compiles match the cache with their paths as they are
 #   --rev REV        what to clone (default: main of the repository this script is in)
 #   --logs DIR       where each run's full log is kept (default: a new folder under /tmp)
-#   --base DIR       where the clones go (default /tmp/fresh_runs; one fresh_runs.sh at a time each)
+#   --base DIR       where the clones go (default /tmp/fresh_runs)
+#   --place-from K   use the places K to K + AT_ONCE - 1 (default 1): two of these scripts at once
+#                    need places of their own
 set -uo pipefail
-runs=1 at_once=1 cpus="" ccache=0 rev=main logs="" base=/tmp/fresh_runs
+runs=1 at_once=1 cpus="" ccache=0 rev=main logs="" base=/tmp/fresh_runs first=1
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) runs="$2"; shift 2 ;;
@@ -28,6 +30,7 @@ while [ $# -gt 0 ]; do
     --rev) rev="$2"; shift 2 ;;
     --logs) logs="$2"; shift 2 ;;
     --base) base="$2"; shift 2 ;;
+    --place-from) first="$2"; shift 2 ;;
     -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "fresh_runs.sh: unknown option $1 (--help)" >&2; exit 2 ;;
   esac
@@ -44,13 +47,15 @@ fi
 echo "fresh_runs: $runs run(s) of ${commit:0:12} ($rev), $at_once at once${cpus:+, on CPUs $cpus}$([ "$ccache" = 1 ] && echo ", through ccache"); logs in $logs"
 
 mkdir -p "$base"
-exec 8>"$base/.lock"
-flock -n 8 || { echo "fresh_runs.sh: another one runs in $base (--base DIR)" >&2; exit 2; }
+for ((place = first; place < first + at_once; place++)); do
+  exec {lock}>"$base/place$place.lock"
+  flock -n "$lock" || { echo "fresh_runs.sh: place $place in $base is in use (--place-from K)" >&2; exit 2; }
+done
 groups=()
 stop_all() {
   for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null; done
   wait
-  rm -rf "$base"/place*
+  for ((place = first; place < first + at_once; place++)); do rm -rf "$base/place$place"; done
   echo "fresh_runs: stopped"
   exit 130
 }
@@ -75,15 +80,15 @@ one_run() {  # one_run INDEX PLACE: clone, run, record "PASS|FAIL seconds ..." i
   rm -rf "$work"
 }
 
-place_runs() {  # place_runs PLACE: the runs PLACE, PLACE + AT_ONCE, ... one after another
+place_runs() {  # place_runs N: the runs N, N + AT_ONCE, ... one after another, in one place
   local i
   for ((i = $1; i <= runs; i += at_once)); do
     echo "fresh_runs: run $i started at $(date +%T)"
-    one_run "$i" "$1"
+    one_run "$i" $(($1 + first - 1))
   done
 }
 export -f one_run place_runs
-export repo commit logs cpus base runs at_once
+export repo commit logs cpus base runs at_once first
 begin=$(date +%s)
 for ((place = 1; place <= at_once && place <= runs; place++)); do
   setsid -w bash -c 'place_runs "$1"' fresh_runs "$place" &  # a group of its own: stop_all ends all of it
