@@ -1,7 +1,8 @@
 // The window taken away from outside, in a real X server: destroyed by another client, asked to
 // close by the window manager, its connection killed, or the server itself gone. Either way the
 // exit handlers run and the program ends with code 0; only a lost connection skips the rest of the
-// frame loop. A hang-up counts as SIGTERM does, and with no display at all the program says so and
+// frame loop. A server gone before the window is open is a window that could not open: one line and
+// code 1. A hang-up counts as SIGTERM does, and with no display at all the program says so and
 // fails instead of running unseen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
