@@ -2,10 +2,13 @@
 // Shared by the fuzz targets: a scratch directory as the current directory (the games read their
 // files by relative path), writing one input there, and checksum repair for formats whose
 // checksums would otherwise turn nearly every mutation away at the first page or chunk.
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,56 @@ inline void FixOggCrcs(uint8_t* data, size_t size) {
         at += length;
     }
 }
+
+// What one input may add to the heap at its peak. libFuzzer's limits see a single allocation
+// (-malloc_limit_mb) or the whole process (-rss_limit_mb, far above): a file whose many small
+// allocations add up to hundreds of megabytes passed both. The sanitizer's hooks see every
+// allocation and every release; the first allocation past the limit ends the run with its stack,
+// and libFuzzer keeps the input as a crash.
+namespace heap {
+
+inline std::atomic<long long> live{0};   // bytes the heap holds, less those it held before the hooks
+inline std::atomic<long long> start{0};  // `live` when the input began
+inline std::atomic<long long> limit{0};  // 0 between inputs
+
+inline void OnAllocate(const volatile void*, size_t size) {
+    const long long now = live.fetch_add((long long)size) + (long long)size;
+    const long long cap = limit.load(std::memory_order_relaxed);
+    if (cap == 0 || now - start.load(std::memory_order_relaxed) <= cap) return;
+    limit = 0;  // the report below may allocate too
+    // Through the sanitizer's own report: -close_fd_mask closes the target's stderr.
+    static char message[128];
+    std::snprintf(message, sizeof message, "ERROR: this input adds more than %lld MB to the heap at its peak", cap >> 20);
+    __sanitizer_report_error_summary(message);
+    __sanitizer_print_stack_trace();
+    std::abort();
+}
+
+inline void OnRelease(const volatile void* p) {
+    if (p && __sanitizer_get_ownership(p)) live.fetch_sub((long long)__sanitizer_get_allocated_size(p));
+}
+
+}  // namespace heap
+
+// Call once, from LLVMFuzzerInitialize.
+inline void WatchHeap() {
+    if (!__sanitizer_install_malloc_and_free_hooks(heap::OnAllocate, heap::OnRelease)) {
+        std::fprintf(stderr, "the sanitizer takes no more allocation hooks\n");
+        std::abort();
+    }
+}
+
+// Holds the heap of one input to `bytes` above where it stood when the bound was made.
+class HeapBound {
+public:
+    explicit HeapBound(long long bytes) {
+        heap::start = heap::live.load();
+        heap::limit = bytes;
+    }
+    ~HeapBound() { heap::limit = 0; }
+    HeapBound(const HeapBound&) = delete;
+    HeapBound& operator=(const HeapBound&) = delete;
+};
 
 }  // namespace fuzz
 

@@ -11,10 +11,13 @@ FUZZ_MUTATOR_WITH_CHECKSUMS(fuzz::FixOggCrcs)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterScratchDir();
     headless::Install();
+    fuzz::WatchHeap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The most any one sound may cost a game over its usual peak.
+    fuzz::HeapBound bound(64 << 20);
     fuzz::WriteFile("input.ogg", data, size);
     TSoundRef sound = LoadSoundFile("input.ogg", 0);
     if (!sound) return 0;

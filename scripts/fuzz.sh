@@ -29,9 +29,10 @@ all=(town_save_fuzz highscore_fuzz options_fuzz png_fuzz ogg_fuzz font_fuzz)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
 # Limits per target. A damaged file may cost a few MB: any single allocation past the malloc limit
-# is a finding. Inputs may grow as large as the files that once cost too much: pictures of millions
-# of pixels or megabytes of text chunks, sounds of many big codebooks, long score files. The
-# timeouts only catch inputs that hang; time is judged below.
+# is a finding, and so is a sound that adds more than 64 MB to the heap in all (ogg_fuzz.cpp).
+# Inputs may grow as large as the files that once cost too much: pictures of millions of pixels or
+# megabytes of text chunks, sounds of many big codebooks, long score files. The timeouts only catch
+# inputs that hang; time is judged below.
 flags_for() {
   case "$1" in
     town_save_fuzz) echo "-max_len=200000 -timeout=30 -malloc_limit_mb=256" ;;

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick python3 time
+  gdb
   clang libclang-rt-14-dev
 )
 missing=()
@@ -19,5 +20,10 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt on the machine (a second test run, an upgrade) holds its locks for a while: wait for it.
+for try in 1 2 3 4 5 6 7 8 9 10; do
+  $sudo apt-get update -qq -o DPkg::Lock::Timeout=60 && break
+  [ $try = 10 ] && exit 1
+  sleep 10
+done
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"

@@ -1,6 +1,7 @@
 #include "highscore.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "shell.h"
@@ -10,18 +11,15 @@ std::shared_ptr<THighscore> THighscore::Last;
 
 namespace {
 
-// Only regular files are read: a directory in its place counts as missing.
-TStreamRef OpenForReading(const std::string& path) {
-    if (PathKind(path) != 1) return nullptr;
-    return OpenStreamForReading(path);
-}
-
 int CompareEntries(const TObjectRef& a, const TObjectRef& b) { return a->Compare(*b); }
 
 // Either file is read as if it ended here: far past the longest the game writes (ten records of
 // at most 261 bytes) or anyone would write by hand, and read in a few milliseconds, whatever the
 // file's size. A sparse file of gigabytes froze the start for twenty seconds.
 constexpr int64_t kReadLimit = 1 << 20;
+
+// What was read of a damaged file stays; the player learns why the rest went.
+void SayDamaged(const char* path, const char* why) { std::fprintf(stderr, "\"%s\" is damaged: %s\n", path, why); }
 
 }  // namespace
 
@@ -61,7 +59,8 @@ void THighscore::Fill() {
 }
 
 void THighscore::Load() {
-    auto stream = OpenForReading(FilePath);
+    // Anything but a regular file in its place is refused by the stream, which says so.
+    auto stream = OpenStreamForReading(FilePath);
     if (!stream) {
         Fill();
         return;
@@ -77,18 +76,29 @@ void THighscore::Load() {
     };
     std::vector<Record> best;  // best first
     int64_t order = 0;
+    const char* const cutShort = "it ends inside a record; the records before it are kept";
+    const char* const tooLong = "it runs on past 1 MB; the records before that are kept";
+    const char* damage = nullptr;
     while (!stream->Eof() && stream->Position() < kReadLimit) {
         Record record;
         record.name = ReadNameLine(*stream);
-        if (stream->Position() + 4 > kReadLimit) break;  // cut short by the limit, as by the end
+        if (stream->Position() + 4 > kReadLimit) {  // cut short by the limit, as by the end
+            damage = stream->Eof() ? cutShort : tooLong;
+            break;
+        }
         record.points = stream->ReadInt();
-        if (stream->Failed()) break;  // a record cut short is dropped
+        if (stream->Failed()) {  // a record cut short is dropped
+            damage = cutShort;
+            break;
+        }
         record.order = order++;
         auto at = std::find_if(best.begin(), best.end(), [&](const Record& r) { return r.points <= record.points; });
         if (at - best.begin() >= TABLE_ROWS) continue;
         best.insert(at, std::move(record));
         if (int(best.size()) > TABLE_ROWS) best.pop_back();
     }
+    if (!damage && !stream->Eof()) damage = tooLong;
+    if (damage) SayDamaged(FilePath, damage);
     std::sort(best.begin(), best.end(), [](const Record& a, const Record& b) { return a.order < b.order; });
     for (Record& record : best) {
         auto entry = std::make_shared<THighscore>();
@@ -134,14 +144,18 @@ void THighscore::Draw() {
 }
 
 void LoadOptions() {
-    auto stream = OpenForReading(OPTIONS_PATH);
+    auto stream = OpenStreamForReading(OPTIONS_PATH);
     if (!stream) return;
     PlayerName = ReadNameLine(*stream);
     // Without its four bytes the switch stays as it was; any stored value counts as on or off.
-    if (stream->Position() + 4 <= kReadLimit) {
-        const int sound = stream->ReadInt();
-        if (!stream->Failed()) SoundOn = sound != 0 ? 1 : 0;
-    }
+    const bool pastLimit = stream->Position() + 4 > kReadLimit;
+    const int sound = pastLimit ? 0 : stream->ReadInt();
+    if (!pastLimit && !stream->Failed())
+        SoundOn = sound != 0 ? 1 : 0;
+    else if (stream->Eof())
+        SayDamaged(OPTIONS_PATH, "it ends before its sound switch, which stays as it was");
+    else
+        SayDamaged(OPTIONS_PATH, "its name runs on past 1 MB; the sound switch stays as it was");
     stream->Close();
 }
 

@@ -14,7 +14,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from xserver import Interrupted, Program, XServer, end_on_signals  # noqa: E402
+
 W, H = 1024, 512
+WINDOW_SECONDS = 120  # a sanitizer build on a loaded machine may take long to open its window
+TEST_SECONDS = 370  # short of the test runner's limit, so that the test still ends its game itself
 
 
 def fail(message):
@@ -76,16 +82,22 @@ def check_saved(folder, when):
 
 
 def find_window(game):
-    """The game's window id once it shows; fails when the program ends or no window comes."""
-    deadline = time.time() + 120  # a sanitizer build on a loaded machine may take long to open its window
-    while time.time() < deadline:
+    """The game's window id once it shows; fails when the program ends or no window comes, and
+    when the window is another program's."""
+    deadline = time.monotonic() + WINDOW_SECONDS
+    while time.monotonic() < deadline:
         if game.poll() is not None:
-            fail("zumbrell ended at start-up with code %d" % game.returncode)
+            fail("zumbrell ended at start-up with code %d" % game.poll())
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zumbrell$"],
-                               capture_output=True, text=True).stdout.split()
+                               capture_output=True, text=True, timeout=20).stdout.split()
         if found:
+            owner = run("xdotool", "getwindowpid", found[0]).strip()
+            if owner != str(game.pid):
+                game.explain("a window named Zumbrell belongs to pid %s" % owner)
+                fail("the Zumbrell window on this display is pid %s's, not the game's (%d)" % (owner, game.pid))
             return found[0]
         time.sleep(0.2)
+    game.explain("no window after %d s" % WINDOW_SECONDS)
     fail("no window named Zumbrell appeared")
 
 
@@ -93,34 +105,34 @@ def expect_clean_exit(game, after):
     try:
         code = game.wait(timeout=20)
     except subprocess.TimeoutExpired:
+        game.explain("still running 20 s after %s" % after)
         fail("%s did not end the program" % after)
     if code != 0:
         fail("exit code %d after %s" % (code, after))
 
 
-def hang_up(folder, env):
+def start_game(folder, env, server, name):
+    return Program("zumbrell", [os.path.join(folder, "zumbrell")], env,
+                   log_path=os.path.join(folder, "..", name + ".log"), server=server, cwd="/")
+
+
+def hang_up(folder, env, server):
     """A hang-up (terminal or session gone) closes the game as SIGTERM does: its scores and options
     are written on the way out."""
-    game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
-    try:
+    with start_game(folder, env, server, "hang_up") as game:
         find_window(game)
         time.sleep(0.5)
         game.send_signal(signal.SIGHUP)
         expect_clean_exit(game, "SIGHUP")
-    finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
     check_saved(folder, "after SIGHUP")
     for name in ("High.Score", "Options"):
         os.remove(os.path.join(folder, "Data", name))
 
 
-def inner(folder):
+def play(folder, server):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
-    hang_up(folder, env)
-    game = subprocess.Popen([os.path.join(folder, "zumbrell")], env=env, cwd="/")
-    try:
+    hang_up(folder, env, server)
+    with start_game(folder, env, server, "play") as game:
         window = find_window(game)
         geometry = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
         if (int(geometry["WIDTH"]), int(geometry["HEIGHT"])) != (W, H):
@@ -190,36 +202,31 @@ def inner(folder):
         # Escape ends the program normally, after its jingle and its saves.
         run("xdotool", "key", "Escape")
         expect_clean_exit(game, "Escape")
-    finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
 
     check_saved(folder, "after Escape")
     print("zumbrell end to end: ok")
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
-        inner(sys.argv[2])
-        return
     if len(sys.argv) != 2:
         fail("usage: end_to_end.py <zumbrell output folder>")
     source = sys.argv[1]
     if not os.path.isfile(os.path.join(source, "zumbrell")):
         fail("no zumbrell program in " + source)
-    with tempfile.TemporaryDirectory(prefix="zumbrell_e2e_") as tmp:
-        folder = os.path.join(tmp, "zumbrell")
-        shutil.copytree(source, folder)
-        for name in ("High.Score", "Options"):
-            path = os.path.join(folder, "Data", name)
-            if os.path.exists(path):
-                os.remove(path)
-        # -noreset: the game starts twice, and a server that resets when its last client leaves
-        # refuses the next one for a moment.
-        result = subprocess.run(["xvfb-run", "-a", "-s", "-noreset -screen 0 1280x1024x24", sys.executable,
-                                 os.path.abspath(__file__), "--inner", folder], timeout=380)
-        sys.exit(result.returncode)
+    end_on_signals(TEST_SECONDS)
+    try:
+        with tempfile.TemporaryDirectory(prefix="zumbrell_e2e_") as tmp, XServer() as server:
+            os.environ.update(server.variables())  # for the game and every X tool
+            folder = os.path.join(tmp, "zumbrell")
+            shutil.copytree(source, folder)
+            for name in ("High.Score", "Options"):
+                path = os.path.join(folder, "Data", name)
+                if os.path.exists(path):
+                    os.remove(path)
+            play(folder, server)
+    except Interrupted as why:
+        print("FAIL: %s" % why, file=sys.stderr)
+        sys.exit(why.code)
 
 
 if __name__ == "__main__":

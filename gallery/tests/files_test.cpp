@@ -1,8 +1,13 @@
 // "Data/High.Score" and "Data/Options": what is read, in what order, and what is written back.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "fixture.h"
 #include "platform/testing/peak_memory.h"
@@ -18,6 +23,23 @@ Table CurrentTable() {
 }
 
 std::string Latin1(const std::string& utf8) { return Utf8ToLatin1(utf8); }
+
+// The lines of what was said that name either file.
+std::string LinesNamingTheFiles(const std::string& said) {
+    std::istringstream in(said);
+    std::string line, lines;
+    while (std::getline(in, line))
+        if (line.find("Data/High.Score") != std::string::npos || line.find("Data/Options") != std::string::npos)
+            lines += line + "\n";
+    return lines;
+}
+
+// A path's kind and inode, without following a link: what would show it replaced.
+std::pair<unsigned, ino_t> Identity(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+    return {unsigned(st.st_mode & S_IFMT), st.st_ino};
+}
 
 }  // namespace
 
@@ -232,6 +254,117 @@ TEST_F(GalleryTest, DirectoriesInPlaceOfTheFiles) {
     EXPECT_THROW(RunFrame(), headless::ProgramExit);
     EXPECT_TRUE(std::filesystem::is_directory("Data/High.Score"));
     EXPECT_TRUE(std::filesystem::is_directory("Data/Options"));
+}
+
+// A FIFO, a device or a folder in place of either file, or a link to a device, is read as a missing
+// file and left as it is at the end; each refusal says so in one line naming the file and why.
+// A missing file, as at the first start, says nothing.
+TEST_F(GalleryTest, OnlyRegularFilesAreReadOrWritten) {
+    struct Kind {
+        const char* what;
+        std::string reason;
+    };
+    std::vector<Kind> kinds = {{"folder", "Is a directory"}, {"FIFO", "a FIFO, not a regular file"}};
+    // Device nodes of our own where we may make them; without, the system's null device stands
+    // in at the end of a link, but only for a user who could not replace it anyway.
+    const bool nodes = ::mknod("node", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    std::filesystem::remove("node");
+    if (nodes) kinds.push_back({"device", "a character device, not a regular file"});
+    if (nodes || ::geteuid() != 0) kinds.push_back({"link to a device", "is a character device, not a regular file"});
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        TearDown();
+        SetUp();
+        std::string expected[2];
+        for (const std::string path : {"Data/Options", "Data/High.Score"}) {
+            const std::string k = kind.what;
+            std::string reason = kind.reason;
+            int made = 0;
+            if (k == "folder") made = ::mkdir(path.c_str(), 0700);
+            if (k == "FIFO") made = ::mkfifo(path.c_str(), 0600);
+            if (k == "device") made = ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+            if (k == "link to a device") {
+                const std::string device =
+                    nodes ? (std::filesystem::current_path() / (path + ".node")).string() : "/dev/null";
+                if (nodes) made = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3));
+                std::filesystem::create_symlink(device, path);
+                reason = "\"" + device + "\" " + reason;
+            }
+            ASSERT_EQ(made, 0) << path;
+            expected[0] += "cannot load \"" + path + "\": " + reason + "\n";
+            expected[1] += "cannot save \"" + path + "\": " + reason + "\n";
+        }
+        const auto options = Identity("Data/Options"), score = Identity("Data/High.Score");
+        setenv("USERNAME", "Env", 1);
+        testing::internal::CaptureStderr();
+        Start();
+        EXPECT_EQ(LinesNamingTheFiles(testing::internal::GetCapturedStderr()), expected[0]);
+        EXPECT_EQ(THighscore::List->Count(), 10) << "the defaults, as for a missing file";
+        EXPECT_EQ(PlayerName, "Env");
+        EXPECT_EQ(SoundOn, 1);
+        headless::TapKey(KEY_ESCAPE);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(RunFrame(), headless::ProgramExit);
+        EXPECT_EQ(LinesNamingTheFiles(testing::internal::GetCapturedStderr()), expected[1]);
+        EXPECT_EQ(Identity("Data/Options"), options);
+        EXPECT_EQ(Identity("Data/High.Score"), score);
+        if (kind.what == std::string("link to a device") && !nodes) {
+            struct stat st;
+            ASSERT_EQ(::stat("/dev/null", &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        }
+        const bool linkedNodes = nodes && kind.what == std::string("link to a device");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Data"), {}), linkedNodes ? 5 : 3)
+            << "only gfx, the two files and their devices: nothing left behind";
+    }
+
+    TearDown();
+    SetUp();
+    testing::internal::CaptureStderr();
+    Start();
+    THighscore::Save();
+    SaveOptions();
+    EXPECT_EQ(LinesNamingTheFiles(testing::internal::GetCapturedStderr()), "") << "a first start";
+}
+
+// What is read of a damaged file stays, and the file's damage is said in one line; a file whole
+// says nothing, and neither does an empty score file, which is an empty table.
+TEST_F(GalleryTest, DamagedFilesSayWhatWasLost) {
+    Start();
+    const std::string cut = "\"Data/High.Score\" is damaged: it ends inside a record; the records before it are kept\n";
+    const std::string noSwitch =
+        "\"Data/Options\" is damaged: it ends before its sound switch, which stays as it was\n";
+    struct Case {
+        const char* what;
+        const char* path;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"whole records", "Data/High.Score", Record("Ann", 7) + Record("Bob", 5), ""},
+        {"an empty score file", "Data/High.Score", "", ""},
+        {"a record cut short", "Data/High.Score", Record("Ann", 7) + std::string("Bob\r\n\x05\x00", 7), cut},
+        {"a name cut short", "Data/High.Score", Record("Ann", 7) + "Bo", cut},
+        {"records, then 2 MB of zeros", "Data/High.Score", Record("Ann", 7) + std::string(2 << 20, '\0'),
+         "\"Data/High.Score\" is damaged: it runs on past 1 MB; the records before that are kept\n"},
+        {"whole options", "Data/Options", Record("Bob", 0) + "more", ""},
+        {"options without the switch", "Data/Options", "Bob", noSwitch},
+        {"a switch cut short", "Data/Options", std::string("Bob\r\n\0\0", 7), noSwitch},
+        {"a name line of 2 MB", "Data/Options", std::string(2 << 20, 'x') + Record("", 0),
+         "\"Data/Options\" is damaged: its name runs on past 1 MB; the sound switch stays as it was\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.path, c.bytes);
+        THighscore::List = std::make_shared<TList>();
+        testing::internal::CaptureStderr();
+        c.path == std::string("Data/Options") ? LoadOptions() : THighscore::Load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        if (c.path == std::string("Data/Options")) {
+            EXPECT_EQ(PlayerName, c.bytes[0] == 'x' ? std::string(NAME_CHARS_MAX, 'x') : "Bob");
+        } else if (!c.bytes.empty()) {
+            EXPECT_EQ(CurrentTable().front(), (std::pair<std::string, int>{"Ann", 7}));
+        }
+    }
 }
 
 TEST_F(GalleryTest, NoDataFolderWritesNothing) {

@@ -209,9 +209,10 @@ size_t ReadBytes(void* out, size_t size, size_t count, void* source) {
     return size ? n / size : 0;
 }
 
-// The sound, or nullptr and why not in `refused`: the caller prints it, so that a decode on another
-// thread still reports in the order of the loads.
-TSoundRef DecodeSound(const std::string& path, std::string& refused) {
+// The sound, or nullptr and why not in `refused`; what is amiss with a sound that still loads goes
+// in `note`. The caller prints them, so that a decode on another thread still reports in the order
+// of the loads.
+TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string& note) {
     auto fail = [&](const std::string& why) {
         refused = why;
         return TSoundRef();
@@ -227,11 +228,17 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
                 std::fclose(file);
                 return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
             }
-            bytes.reserve(size_t(st.st_size));
+            bytes.reserve(size_t(st.st_size) + 1);  // and a byte to meet the end in
         }
-        unsigned char piece[65536];
-        for (size_t n; bytes.size() <= kMaxFileBytes && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
-            bytes.insert(bytes.end(), piece, piece + n);
+        // Read into the buffer as it stands: a piece past its capacity would double it.
+        constexpr size_t kPiece = 65536;
+        for (size_t n = 1; n > 0 && bytes.size() <= kMaxFileBytes;) {
+            const size_t at = bytes.size();
+            const size_t room = bytes.capacity() > at ? std::min(kPiece, bytes.capacity() - at) : kPiece;
+            bytes.resize(at + room);
+            n = std::fread(bytes.data() + at, 1, room, file);
+            bytes.resize(at + n);
+        }
         const bool failed = std::ferror(file);
         std::fclose(file);
         if (failed) return fail("read error");
@@ -288,6 +295,12 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
     ov_clear(&vf);
     if (!refused.empty()) return nullptr;
     resampler.Finish();
+    // What was written before the cut still plays.
+    if (std::any_of(links.begin(), links.end(), [](const platform_internal::VorbisLink& l) { return !l.ended; })) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", double(earlier.size() / 2 + resampler.Out().size() / 2) / kRate);
+        note = std::string("cut short: only its first ") + seconds + " seconds play";
+    }
     auto sound = std::make_shared<TSound>();
     sound->path = path;
     sound->rate = kRate;
@@ -302,7 +315,7 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused) {
 
 struct Decoded {
     TSoundRef sound;
-    std::string refused;
+    std::string refused, note;
 };
 std::map<std::string, std::future<Decoded>> g_preloads;
 
@@ -313,7 +326,7 @@ void PreloadSoundFile(const std::string& path) {
     try {
         g_preloads.emplace(path, platform_internal::InBackground([path] {
                                Decoded d;
-                               d.sound = DecodeSound(path, d.refused);
+                               d.sound = DecodeSound(path, d.refused, d.note);
                                return d;
                            }));
     } catch (const std::system_error&) {
@@ -327,8 +340,9 @@ TSoundRef LoadSoundFile(const std::string& path, int) {
         d = it->second.get();
         g_preloads.erase(it);
     } else {
-        d.sound = DecodeSound(path, d.refused);
+        d.sound = DecodeSound(path, d.refused, d.note);
     }
+    if (d.sound && !d.note.empty()) std::fprintf(stderr, "sound \"%s\": %s\n", path.c_str(), d.note.c_str());
     return d.sound ? d.sound : LoadFailed(path, d.refused);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "renderer.h"
+#include "drawing.h"
 
 namespace gfx {
 

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "renderer.h"
+#include "drawing.h"
 
 // Fully transparent texels beside visible ones take the mean colour of their visible neighbours, so
 // filtering at an edge blends towards the edge's own colour instead of the mask colour or black.

@@ -15,6 +15,21 @@ bool PixelAligned(const Quad& q, double w, double h) {
            std::abs(q.y1 - q.y0) == h;
 }
 
+// Whether GL gives the parts a cut picture is drawn in the samples of the whole quad. It
+// interpolates a part's texture coordinates from the part's own corners, which may differ from the
+// whole quad's in their last bits at a pixel. Filtered, a picture whose corner lies on the
+// 1/256-pixel grid that GL snaps to samples each pixel at a whole 1/256 step of a texel, and such
+// an error rounds back to the same step; off the grid a sample may fall on a tie between two steps.
+// Sampled nearest, a pixel centre lies on a texel edge where the corner lies half a pixel off, and
+// such an error picks either texel.
+bool SamplesAsWhole(double x, double y, bool smooth) {
+    auto on = [smooth](double v) {
+        const double steps = v * 256;
+        return steps == std::floor(steps) && (smooth || v - std::floor(v) != 0.5);
+    };
+    return on(x) && on(y);
+}
+
 // How far past the window a quad reaches before it is clipped. Corners as far out as this are
 // carried exactly enough by floats and by any rasteriser's fixed point; a quad that stays inside
 // the band, as every quad of a real frame does, goes to GL untouched.
@@ -112,8 +127,9 @@ unsigned FramePlanner::AllowedStates(int blend, uint32_t colour, AlphaKind kind,
             if ((colour >> 24) != 255) return Bit(kBlend);
             return Bit(kBlend) | (exact ? Bit(kTest) : 0u) | (kind == kOpaque ? Bit(kSolid) : 0u);
         case BLEND_ADDITIVE: return Bit(kAdd);
-        default: return Bit(kMultiply);
+        case BLEND_MULTIPLY: return Bit(kMultiply);
     }
+    return 0;  // no mode of ours: SetBlend lets none in, and Begin draws nothing for it
 }
 
 // The one place where quads meet the window: a quad is drawn, and hides what lies under it, only
@@ -135,7 +151,7 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
         Quad drawn = full;
         CellPlace uv = place;
         if (!Clip(drawn, uv)) return;
-        Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), drawn);
+        if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), drawn)) return;
         Push(drawn, uv, colour);
         return;
     }
@@ -159,11 +175,11 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     if (aligned && s.sx == 1 && s.sy == 1 && !clipped && cell.mask && *cell.mask && std::abs(full.x0) < 1e6 &&
         std::abs(full.y0) < 1e6)
         footprint = {*cell.mask, int(full.x0), int(full.y0)};
-    Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint);
+    if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint)) return;
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
-    if (shape && s.sx == 1 && s.sy == 1 && !clipped)
+    if (shape && s.sx == 1 && s.sy == 1 && !clipped && SamplesAsWhole(full.x0, full.y0, smooth))
         target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, full.x0, full.y0, x0, y0, x1, y1, place.u0,
                                    place.v0, place.du, place.dv, *cell.shape});
     if (shape)
@@ -178,18 +194,21 @@ void FramePlanner::Tiled(const CellDraw& cell, double left, double top, const Dr
     const double w = cell.w, h = cell.h;
     const bool aligned = PixelAligned({left, top, left + w, top + h}, w, h), smooth = cell.filtered && !aligned;
     const uint32_t colour = Colour(s);
-    Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
-          {0, 0, double(width_), double(height_)});
+    if (!Begin(place.texture, Filters(smooth, aligned, place.powerOfTwo), AllowedStates(s.blend, colour, place.kind, smooth),
+               {0, 0, double(width_), double(height_)}))
+        return;
     // The copy that starts in (-w, 0], however far away the one at (left, top) lies: fmod is exact.
     double startX = std::fmod(left, w), startY = std::fmod(top, h);
     if (startX > 0) startX -= w;
     if (startY > 0) startY -= h;
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
+    // Solid shows clear texels too.
+    const bool cut = shape && s.blend != BLEND_SOLID && SamplesAsWhole(startX, startY, smooth);
     for (double ty = startY; ty < height_; ty += h)
         for (double tx = startX; tx < width_; tx += w) {
             const Quad copy{tx, ty, tx + w, ty + h};
             Push(copy, place, colour);
-            if (shape && s.blend != BLEND_SOLID)  // solid shows clear texels too
+            if (cut)
                 target_->pieces.push_back({int(target_->vertices.size() / 4) - 1, tx, ty, 0, 0, cell.w, cell.h,
                                            place.u0, place.v0, place.du, place.dv, *cell.shape});
             if (shape)
@@ -205,7 +224,7 @@ void FramePlanner::Rect(TextureId page, float u, float v, Quad quad, const DrawS
     white.v0 = white.v1 = v;
     if (!Clip(quad, white)) return;
     const uint32_t colour = Colour(s);
-    Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad);
+    if (!Begin(page, Filters(false, true, true), AllowedStates(s.blend, colour, kOpaque, false), quad)) return;
     Push(quad, white, colour);
     const TexelRect all{0, 0, 1, 1};
     AddOpaque(&all, 1, quad, quad, 1, 1, s.blend, colour);
@@ -214,7 +233,8 @@ void FramePlanner::Rect(TextureId page, float u, float v, Quad quad, const DrawS
 void FramePlanner::Glyph(CellPlace place, bool smooth, Quad quad, const DrawState& s) {
     if (!Clip(quad, place)) return;
     const uint32_t colour = Colour(s);
-    Begin(place.texture, Filters(smooth, true, place.powerOfTwo), AllowedStates(s.blend, colour, kMixed, smooth), quad);
+    if (!Begin(place.texture, Filters(smooth, true, place.powerOfTwo), AllowedStates(s.blend, colour, kMixed, smooth), quad))
+        return;
     Push(quad, place, colour);
 }
 
@@ -249,7 +269,8 @@ void FramePlanner::AddOpaque(const TexelRect* rects, size_t n, const Quad& cell,
 // kinds can still join the batches after it. Only when none suits is a batch opened at the end,
 // queueing the earliest when all are in use. Joining never turns a batch sampled nearest into a
 // filtered one: a quad that must be filtered goes to a filtered batch.
-void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
+bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
+    if (!states) return false;
     const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
                     float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
     auto suits = [&](const Batch& b) {
@@ -268,7 +289,7 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
     }
     if (join >= 0) {
         Join(Opened(join), filters, states, area, f);
-        return;
+        return true;
     }
     if (!equivalent_) {
         Flush();  // the reference: one batch at a time, in the order of the draws
@@ -278,6 +299,7 @@ void FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
         --open_;
     }
     Open(Opened(open_++), texture, filters, states, area, f);
+    return true;
 }
 
 void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f) {

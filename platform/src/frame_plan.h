@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cell_shape.h"
+#include "drawing.h"
 #include "hidden_pixels.h"
 #include "platform/render_stats.h"
-#include "renderer.h"
 
 namespace gfx {
 
@@ -144,7 +144,8 @@ private:
     unsigned AllowedStates(int blend, uint32_t colour, AlphaKind kind, bool smooth) const;
     void AddOpaque(const TexelRect* rects, size_t n, const Quad& cell, const Quad& drawn, double w, double h, int blend,
                    uint32_t colour);
-    void Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f = {});
+    // Chooses the batch a draw goes to; false, and the draw is not drawn, when no GL state draws it.
+    bool Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f = {});
     void Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f);
     void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area, const Footprint& f);
     void Push(const Quad& q, const CellPlace& p, uint32_t colour);

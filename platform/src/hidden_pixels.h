@@ -23,7 +23,8 @@ struct OpaquePixels {
     int quad = 0;
 };
 
-// A quad of a large cell drawn unscaled. Cut along texel edges into smaller quads with texture
+// A quad of a large cell drawn unscaled, at a place where its samples survive cutting (see
+// SamplesAsWhole in frame_plan.cpp). Cut along texel edges into smaller quads with texture
 // coordinates made as for the visible part of a cell, it samples the same texels with the same
 // weights at every pixel, so the parts hidden under later opaque quads can be left out.
 struct Piece {

@@ -35,6 +35,11 @@ uint32_t BigEndian32(const unsigned char* p) {
 // its colours. Every other chunk is skipped unread; libpng would inflate and keep every text
 // chunk, however many, before the picture's size is even known. Pixel data is taken up to what
 // the largest picture of its header's size could need (8 bytes a pixel, stored uncompressed).
+// Chunks of any kind, pixel data included: the encoder writes a few thousand at most for the
+// largest picture allowed (8 KB of pixel data each); millions of empty ones would take a second
+// to walk.
+constexpr int kMaxChunks = 1 << 16;
+
 bool ReadPixelChunks(const std::string& path, std::string& bytes, std::string& why) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -53,11 +58,17 @@ bool ReadPixelChunks(const std::string& path, std::string& bytes, std::string& w
         why = "not a PNG file";
         return false;
     }
+    int chunks = 0;
     for (bool end = false; !end;) {
         unsigned char head[8];
         const size_t got = std::fread(head, 1, 8, file);
         bytes.append(reinterpret_cast<char*>(head), got);
         if (got < 8) break;
+        if (++chunks > kMaxChunks) {
+            std::fclose(file);
+            why = "more than " + std::to_string(kMaxChunks) + " chunks";
+            return false;
+        }
         const uint32_t length = BigEndian32(head);
         const std::string type(reinterpret_cast<char*>(head + 4), 4);
         const bool critical = type[0] >= 'A' && type[0] <= 'Z';

@@ -97,24 +97,60 @@ void IgnoreFileSizeSignal() {
     (void)::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-TStreamRef SaveFailed(const std::string& path, const char* reason) {
-    std::fprintf(stderr, "cannot save \"%s\": %s\n", path.c_str(), reason);
+TStreamRef SaveFailed(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "cannot save \"%s\": %s\n", path.c_str(), reason.c_str());
     return nullptr;
+}
+
+TStreamRef LoadFailed(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "cannot load \"%s\": %s\n", path.c_str(), reason.c_str());
+    return nullptr;
+}
+
+// Why a file that is not a regular one is left alone. The file itself is named when it is not the
+// one the message names: the end of a symbolic link, or a check copy saved in place of a save.
+std::string NotRegular(mode_t mode, const std::string& actual, const std::string& named) {
+    const bool elsewhere = actual != named;
+    if (S_ISDIR(mode)) return elsewhere ? "\"" + actual + "\" is a directory" : std::strerror(EISDIR);
+    const char* kind = S_ISCHR(mode)    ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something else";
+    return (elsewhere ? "\"" + actual + "\" is " : std::string()) + kind + ", not a regular file";
+}
+
+// Where a file that is not a regular one lies, for its message: through a link, the link's end.
+std::string ResolvedForMessage(const std::string& path) {
+    struct stat st;
+    char resolved[PATH_MAX];
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), resolved)) return resolved;
+    return path;
 }
 
 }  // namespace
 
-TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
+TStreamRef OpenStreamImpl(const std::string& path, bool writing, const std::string& name) {
     if (path.empty()) return nullptr;
     auto s = TStreamRef(new TStream());
     if (!writing) {
-        // Only regular files: a directory or a pipe would fail or block on read.
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return nullptr;
+        // Only regular files: a directory or a FIFO would fail or block on read, and a device is
+        // not even opened (opening one can act on it). The descriptor's own kind is checked again,
+        // without blocking on a FIFO, for a file replaced between the two looks. A missing file
+        // is no refusal: a first start has none.
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? nullptr : LoadFailed(path, std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) return LoadFailed(path, NotRegular(st.st_mode, ResolvedForMessage(path), path));
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return errno == ENOENT ? nullptr : LoadFailed(path, std::strerror(errno));
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
             ::close(fd);
-            return nullptr;
+            return LoadFailed(path, std::strerror(error));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return LoadFailed(path, NotRegular(st.st_mode, ResolvedForMessage(path), path));
         }
         ::fcntl(fd, F_SETFL, 0);
         s->fd_ = fd;
@@ -128,11 +164,13 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
 
     IgnoreFileSizeSignal();
     std::string target = WriteTarget(path);
-    if (PathKind(target) == 2) return SaveFailed(target, std::strerror(EISDIR));
+    // Only a regular file is replaced: a device, a FIFO or a directory in its place (or at the end
+    // of its link) stays as it is, and so does the folder it is in. Close looks again.
     struct stat old;
     bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode)) return SaveFailed(name, NotRegular(old.st_mode, target, name));
     // A file we may not write stays as it is, though its directory would let us replace it.
-    if (hadOld && ::access(target.c_str(), W_OK) != 0) return SaveFailed(target, std::strerror(errno));
+    if (hadOld && ::access(target.c_str(), W_OK) != 0) return SaveFailed(name, std::strerror(errno));
     RemoveStaleTemps(target);
     // The temporary file sits beside the target, so the final rename stays on one file system.
     static std::atomic<unsigned> counter{0};
@@ -141,29 +179,33 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return SaveFailed(target, std::strerror(errno));
+        if (fd < 0 && errno != EEXIST) return SaveFailed(name, std::strerror(errno));
     }
-    if (fd < 0) return SaveFailed(target, std::strerror(EEXIST));
+    if (fd < 0) return SaveFailed(name, std::strerror(EEXIST));
     if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
     s->file_ = ::fdopen(fd, "wb");
     if (!s->file_) {
         int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return SaveFailed(target, std::strerror(error));
+        return SaveFailed(name, std::strerror(error));
     }
     s->writing_ = true;
     s->path_ = target;
+    s->name_ = name;
     s->tempPath_ = temp;
     std::lock_guard<std::mutex> lock(g_tempMutex);
     g_openTemps.insert(temp);
     return s;
 }
 
-TStreamRef OpenFileForReading(const std::string& path) { return OpenStreamImpl(path, false); }
-TStreamRef OpenFileForWriting(const std::string& path) { return OpenStreamImpl(path, true); }
-TStreamRef OpenStreamForReading(const std::string& path) { return OpenStreamImpl(path, false); }
-TStreamRef OpenStreamForWriting(const std::string& path) { return OpenStreamImpl(path, true); }
+TStreamRef OpenFileForReading(const std::string& path) { return OpenStreamImpl(path, false, path); }
+TStreamRef OpenFileForWriting(const std::string& path) { return OpenStreamImpl(path, true, path); }
+TStreamRef OpenFileForWriting(const std::string& path, const std::string& name) {
+    return OpenStreamImpl(path, true, name);
+}
+TStreamRef OpenStreamForReading(const std::string& path) { return OpenStreamImpl(path, false, path); }
+TStreamRef OpenStreamForWriting(const std::string& path) { return OpenStreamImpl(path, true, path); }
 
 // A stream dropped without Close is closed as if Close had been called: a writer whose writes
 // all went through reaches its place.
@@ -190,6 +232,13 @@ int TStream::Close() {
     step(!std::ferror(f));
     step(::fsync(::fileno(f)) == 0);
     step(std::fclose(f) == 0);
+    // What came in the file's place while we wrote is left alone as well, looked at as at the open.
+    std::string refused;
+    struct stat now;
+    if (ok && ::stat(path_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        refused = NotRegular(now.st_mode, path_, name_);
+        ok = false;
+    }
     if (ok) step(std::rename(tempPath_.c_str(), path_.c_str()) == 0);
     {
         std::lock_guard<std::mutex> lock(g_tempMutex);
@@ -206,7 +255,7 @@ int TStream::Close() {
     }
     failed_ = true;
     ::unlink(tempPath_.c_str());
-    SaveFailed(path_, error_ ? std::strerror(error_) : "write failed");
+    SaveFailed(name_, !refused.empty() ? refused : error_ ? std::strerror(error_) : "write failed");
     return 0;
 }
 

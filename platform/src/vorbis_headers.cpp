@@ -32,6 +32,14 @@ public:
         }
         return uint32_t(value);
     }
+    // Passes over `bytes` whole bytes; the fields it skips start on a byte.
+    void Skip(uint64_t bytes) {
+        if (failed_ || (size_ * 8 - at_) / 8 < bytes) {
+            failed_ = true;
+            return;
+        }
+        at_ += size_t(bytes) * 8;
+    }
     bool Failed() const { return failed_; }
 
 private:
@@ -64,7 +72,25 @@ long Lookup1Values(long entries, int dimensions) {
 
 const std::string kDamaged = "damaged header";
 
-std::string ReadBook(BitReader& in, VorbisSetupCost& cost) {
+// What one allocation of `bytes` takes from the allocator: a header and a rounding to 16 bytes.
+long long Allocated(long long bytes) { return std::max<long long>(32, (bytes + 8 + 15) / 16 * 16); }
+
+// The fixed tables of one floor, residue or mapping, with room to spare: each is a few kilobytes
+// of arrays sized for the largest the format allows.
+constexpr long long kPartTables = 8192;
+
+std::string AddTables(VorbisSetupCost& cost, long long bytes, const char* what) {
+    cost.tables += bytes;
+    if (cost.tables > kMaxSetupTables) return std::string(what) + " larger in all than a sound needs";
+    return {};
+}
+
+struct BookShape {
+    long entries;
+    int dimensions;
+};
+
+std::string ReadBook(BitReader& in, VorbisSetupCost& cost, std::vector<BookShape>& shapes) {
     if (in.Read(24) != 0x564342) return kDamaged;
     const int dimensions = int(in.Read(16));
     const long entries = long(in.Read(24));
@@ -74,6 +100,7 @@ std::string ReadBook(BitReader& in, VorbisSetupCost& cost) {
         return "a codebook of " + std::to_string(entries) + " entries is more than a sound needs";
     if (dimensions > kMaxBookDimensions)
         return "a codebook of " + std::to_string(dimensions) + " dimensions is more than a sound needs";
+    shapes.push_back({entries, dimensions});
     cost.books += 1;
     cost.entries += entries;
     cost.values += entries * dimensions;
@@ -106,7 +133,7 @@ std::string ReadBook(BitReader& in, VorbisSetupCost& cost) {
     return in.Failed() ? kDamaged : std::string();
 }
 
-std::string ReadFloor(BitReader& in, long books) {
+std::string ReadFloor(BitReader& in, long books, VorbisSetupCost& cost) {
     const uint32_t type = in.Read(16);
     // The first kind of floor went out of use before the format was final; no encoder writes it.
     if (type == 0 && !in.Failed()) return "floor type 0 is not supported";
@@ -129,16 +156,18 @@ std::string ReadFloor(BitReader& in, long books) {
     const int rangeBits = int(in.Read(4));
     for (int i = 0; i < partitions; ++i)
         for (int d = 0; d < dimensions[classOf[i]]; ++d) in.Read(rangeBits);
-    return in.Failed() ? kDamaged : std::string();
+    if (in.Failed()) return kDamaged;
+    return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
-std::string ReadResidue(BitReader& in, long books) {
+std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, VorbisSetupCost& cost) {
     if (in.Read(16) > 2) return kDamaged;
     in.Read(24);  // begin
     in.Read(24);  // end
     in.Read(24);  // partition size
     const int classifications = int(in.Read(6)) + 1;
-    if (long(in.Read(8)) >= books) return kDamaged;
+    const size_t groupBook = in.Read(8);
+    if (groupBook >= books.size()) return kDamaged;
     uint32_t cascade[64];
     for (int c = 0; c < classifications; ++c) {
         cascade[c] = in.Read(3);
@@ -146,11 +175,23 @@ std::string ReadResidue(BitReader& in, long books) {
     }
     for (int c = 0; c < classifications; ++c)
         for (int stage = 0; stage < 8; ++stage)
-            if ((cascade[c] >> stage) & 1 && long(in.Read(8)) >= books) return kDamaged;
-    return in.Failed() ? kDamaged : std::string();
+            if ((cascade[c] >> stage) & 1 && in.Read(8) >= books.size()) return kDamaged;
+    if (in.Failed()) return kDamaged;
+    // One code word of the group book names a classification for each of its dimensions: the
+    // decoder maps every combination to its classifications, a row of them each. A book too small
+    // for every combination is refused by the decoder too.
+    const BookShape& group = books[groupBook];
+    long long rows = 1;
+    for (int d = 0; d < group.dimensions; ++d) {
+        rows *= classifications;
+        if (rows > group.entries) return kDamaged;
+    }
+    const long long map = rows * (static_cast<long long>(sizeof(void*)) + Allocated(4LL * group.dimensions));
+    if (std::string why = AddTables(cost, map, "residue decode maps"); !why.empty()) return why;
+    return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
-std::string ReadMapping(BitReader& in, int channels, int floors, int residues) {
+std::string ReadMapping(BitReader& in, int channels, int floors, int residues, VorbisSetupCost& cost) {
     if (in.Read(16) != 0) return kDamaged;
     const int submaps = in.Read(1) ? int(in.Read(4)) + 1 : 1;
     if (in.Read(1)) {
@@ -169,7 +210,8 @@ std::string ReadMapping(BitReader& in, int channels, int floors, int residues) {
         in.Read(8);  // an unused time setting
         if (int(in.Read(8)) >= floors || int(in.Read(8)) >= residues) return kDamaged;
     }
-    return in.Failed() ? kDamaged : std::string();
+    if (in.Failed()) return kDamaged;
+    return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
 // A header packet starts with its type and the format's name.
@@ -193,26 +235,51 @@ std::string ReadIdentification(const ogg_packet& packet, VorbisLink& link) {
     return {};
 }
 
+const std::string kLongComments = "comments longer in all than a sound needs";
+// The most a comment header within the limits can take: the vendor's name and the comments, each
+// after its length, the count and the header's type, name and last bit.
+constexpr long kMaxCommentPacket = 7 + 4 * (kMaxComments + 2) + kMaxCommentBytes + 1;
+
+// The vendor's name, then the comments, each a length and its bytes.
+std::string ReadComments(const ogg_packet& packet) {
+    BitReader in(packet.packet + 7, size_t(packet.bytes) - 7);
+    uint64_t bytes = in.Read(32);
+    in.Skip(bytes);
+    const uint32_t count = in.Read(32);
+    if (in.Failed() || uint64_t(count) * 4 > uint64_t(packet.bytes)) return kDamaged;
+    if (count > uint32_t(kMaxComments))
+        return std::to_string(count) + " comments are more than a sound needs";
+    for (uint32_t i = 0; i < count && !in.Failed(); ++i) {
+        const uint32_t length = in.Read(32);
+        in.Skip(length);
+        bytes += length;
+    }
+    if (in.Failed()) return kDamaged;
+    if (bytes > uint64_t(kMaxCommentBytes)) return kLongComments;
+    return in.Read(1) == 1 ? std::string() : kDamaged;
+}
+
 }  // namespace
 
 std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost) {
     if (size < 7 || packet[0] != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0) return kDamaged;
     BitReader in(packet + 7, size - 7);
     const long books = long(in.Read(8)) + 1;
+    std::vector<BookShape> shapes;
     for (long i = 0; i < books; ++i)
-        if (std::string why = ReadBook(in, cost); !why.empty()) return why;
+        if (std::string why = ReadBook(in, cost, shapes); !why.empty()) return why;
     const int times = int(in.Read(6)) + 1;
     for (int i = 0; i < times; ++i)
         if (in.Read(16) != 0) return kDamaged;
     const int floors = int(in.Read(6)) + 1;
     for (int i = 0; i < floors; ++i)
-        if (std::string why = ReadFloor(in, books); !why.empty()) return why;
+        if (std::string why = ReadFloor(in, books, cost); !why.empty()) return why;
     const int residues = int(in.Read(6)) + 1;
     for (int i = 0; i < residues; ++i)
-        if (std::string why = ReadResidue(in, books); !why.empty()) return why;
+        if (std::string why = ReadResidue(in, shapes, cost); !why.empty()) return why;
     const int mappings = int(in.Read(6)) + 1;
     for (int i = 0; i < mappings; ++i)
-        if (std::string why = ReadMapping(in, channels, floors, residues); !why.empty()) return why;
+        if (std::string why = ReadMapping(in, channels, floors, residues, cost); !why.empty()) return why;
     const int modes = int(in.Read(6)) + 1;
     for (int i = 0; i < modes; ++i) {
         in.Read(1);  // long or short block
@@ -240,6 +307,7 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::string refused;
+    int firstPages = 0;
     // Fed in pieces as the decoder reads them: a damaged page is skipped the same way.
     constexpr size_t kPiece = 65536;
     size_t fed = 0;
@@ -257,6 +325,10 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
         }
         if (got < 0) continue;
         const int serial = ogg_page_serialno(&page);
+        if (ogg_page_bos(&page) && ++firstPages > kMaxStreams) {
+            refused = "more than " + std::to_string(kMaxStreams) + " streams in one file";
+            break;
+        }
         if (ogg_page_bos(&page)) {
             ogg_stream_state probe;
             ogg_stream_init(&probe, serial);
@@ -267,8 +339,6 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
             if (vorbis) {
                 refused = ReadIdentification(packet, link);
                 if (refused.empty()) refused = acceptLink(link);
-                if (refused.empty() && links.size() == size_t(kMaxLinks))
-                    refused = "more than " + std::to_string(kMaxLinks) + " sounds chained in one file";
             }
             if (!vorbis || !refused.empty()) {
                 ogg_stream_clear(&probe);
@@ -293,18 +363,27 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
                 if (out == 0) break;
                 if (out < 0 || !IsHeader(packet, s.headers == 1 ? 3 : 5)) {
                     refused = kDamaged;
-                } else if (++s.headers == 3) {
+                } else if (++s.headers == 2) {
+                    refused = ReadComments(packet);
+                } else {
                     refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost);
                 }
             }
+            // A header packet is gathered whole before it is read, each page's body copied once
+            // more: a comment header of megabytes is refused while it comes.
+            if (refused.empty() && s.headers == 1 && s.stream.body_fill - s.stream.body_returned > kMaxCommentPacket)
+                refused = kLongComments;
             if (s.headers == 3) {
                 ogg_stream_clear(&s.stream);
                 pending.erase(p);
             }
         }
-        if (auto l = linkOf.find(serial); l != linkOf.end() && ogg_page_granulepos(&page) >= 0)
-            links[l->second].lastGranule = ogg_page_granulepos(&page);
+        if (auto l = linkOf.find(serial); l != linkOf.end()) {
+            if (ogg_page_granulepos(&page) >= 0) links[l->second].lastGranule = ogg_page_granulepos(&page);
+            if (ogg_page_eos(&page)) links[l->second].ended = true;
+        }
     }
+    if (refused.empty() && !pending.empty()) refused = "cut short in its headers";
     for (auto& p : pending) ogg_stream_clear(&p.second.stream);
     ogg_sync_clear(&sync);
     if (refused.empty() && links.empty()) refused = "not an Ogg Vorbis file";

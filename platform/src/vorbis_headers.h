@@ -15,6 +15,7 @@ struct VorbisLink {
     long rate = 0;
     int channels = 0;
     int64_t lastGranule = 0;  // of its last page that has one: its length in frames
+    bool ended = false;       // its last page, marked as such, was met: the file was not cut short
 };
 
 // What the setup headers of a file ask the decoder to build, summed over its links.
@@ -24,6 +25,10 @@ struct VorbisSetupCost {
     long values = 0;         // entries times dimensions, all books together
     long largestBook = 0;    // entries of the largest book
     int largestDimensions = 0;
+    // What the decoder builds beside the books when it starts a link: a decode map for each
+    // residue of a row for every combination of classifications its group book can name, and
+    // fixed tables for each floor, residue and mapping. Bytes, as the allocator counts them.
+    long long tables = 0;
 };
 
 // The limits: far beyond what the encoder writes at any rate, channel count and quality (its
@@ -34,7 +39,17 @@ constexpr long kMaxBookEntries = 1 << 16;
 constexpr long kMaxSetupEntries = 1 << 17;
 constexpr long kMaxSetupValues = 1 << 20;
 constexpr int kMaxBookDimensions = 64;
-constexpr int kMaxLinks = 16;
+// The encoder's group books name at most a few hundred classifications, and each link has a few
+// floors, residues and mappings: under 70 KB as counted here at any setting. A map of 2^16 rows
+// costs the decoder 6 MB, and it builds one for every residue, whichever book it names.
+constexpr long long kMaxSetupTables = 4 << 20;
+// A game sound carries a vendor string and a few tags; the decoder keeps every comment in an
+// allocation of its own, eleven times the four bytes an empty one takes in the file.
+constexpr long kMaxComments = 1024;
+constexpr long kMaxCommentBytes = 1 << 20;
+// First pages of streams, Vorbis or not, chained or side by side: the decoder looks every serial
+// number up in the list of those before it.
+constexpr int kMaxStreams = 16;
 
 // The links of `file`, or why it cannot be a sound (empty when it can). Pages are found and
 // packets assembled as the decoder's own reading finds them; every setup header is read in full.

@@ -2,6 +2,7 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,12 @@
 #include "platform/testing/peak_memory.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // Encodes frames of sample(channel, frame) into an Ogg Vorbis file.
 void WriteOgg(const std::string& path, int channels, int rate, int frames,
@@ -151,6 +158,23 @@ TEST(Sound, PreloadedSoundsLoadAsTheyWouldInPlace) {
     std::filesystem::remove_all(dir);
 }
 
+// The checksum of the page at bytes [begin, end), written into it.
+void SetPageCrc(std::string& bytes, size_t begin, size_t end) {
+    static const auto table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    for (size_t i = begin + 22; i < begin + 26; ++i) bytes[i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = begin; i < end; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ uint8_t(bytes[i])) & 0xff];
+    for (int i = 0; i < 4; ++i) bytes[begin + 22 + i] = char(crc >> (8 * i));
+}
+
 // The first page of a file holds the identification header alone; its sample rate and channel
 // count are rewritten and the page's checksum made to match again.
 void PatchHeader(const std::string& path, uint32_t rate, int channels) {
@@ -161,13 +185,7 @@ void PatchHeader(const std::string& path, uint32_t rate, int channels) {
     for (int i = 0; i < 4; ++i) bytes[body + 12 + i] = char(rate >> (8 * i));
     size_t pageEnd = body;
     for (int i = 0; i < uint8_t(bytes[26]); ++i) pageEnd += uint8_t(bytes[27 + i]);
-    for (int i = 22; i < 26; ++i) bytes[i] = 0;
-    uint32_t crc = 0;
-    for (size_t i = 0; i < pageEnd; ++i) {
-        crc ^= uint32_t(uint8_t(bytes[i])) << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i) bytes[22 + i] = char(crc >> (8 * i));
+    SetPageCrc(bytes, 0, pageEnd);
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -239,10 +257,37 @@ struct BitWriter {
     }
 };
 
-// A file with a setup header of `books` books of `entries` (a power of two) code words of one
-// length and `dimensions` each, and otherwise the least a decoder takes: one floor, residue,
-// mapping and mode. Its only audio packet is empty.
-void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t entries, int dimensions) {
+// The one page of a stream that holds nothing: a first page (flag 2) with no segments.
+std::string EmptyFirstPage(uint32_t serial) {
+    std::string page("OggS\0\x02", 6);
+    page.append(8, '\xff');  // no granule position
+    for (int i = 0; i < 4; ++i) page += char(serial >> (8 * i));
+    page.append(4, '\0');  // sequence number
+    page.append(4, '\0');  // checksum
+    page += '\0';          // no segments
+    SetPageCrc(page, 0, page.size());
+    return page;
+}
+
+// A file of the least a decoder takes (one floor, mapping and mode, an empty audio packet) around
+// what a hostile file makes big: `books` books of `entries` code words of `dimensions` each, all
+// of one length or (`unused`) none used; `residues` residues of `classifications` each, whose group
+// book is the first; `comments` empty comments and one of `commentBytes`; first pages of
+// `otherStreams` other streams right after the sound's own.
+struct Hostile {
+    uint32_t rate = 44100;
+    int books = 1;
+    uint32_t entries = 4;
+    int dimensions = 1;
+    bool unused = false;
+    int residues = 1;
+    int classifications = 1;
+    uint32_t comments = 0;
+    uint32_t commentBytes = 0;  // of one more comment, when not 0
+    int otherStreams = 0;
+};
+
+std::string HostileOgg(const Hostile& h) {
     auto packet = [](const std::string& bytes, int number) {
         ogg_packet p{};
         p.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
@@ -253,25 +298,40 @@ void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t
     };
     BitWriter id;
     id.bytes = "\x01vorbis";
-    id.Put(0, 32), id.Put(1, 8), id.Put(rate, 32), id.Put(0, 32), id.Put(0, 32), id.Put(0, 32);
+    id.Put(0, 32), id.Put(1, 8), id.Put(h.rate, 32), id.Put(0, 32), id.Put(0, 32), id.Put(0, 32);
     id.Put(8, 4), id.Put(11, 4), id.Put(1, 1);
     BitWriter comments;
-    comments.bytes = std::string("\x03vorbis", 7) + std::string(8, '\0');
+    comments.bytes = std::string("\x03vorbis", 7) + std::string(4, '\0');  // no vendor
+    comments.Put(h.comments + (h.commentBytes ? 1 : 0), 32);
+    comments.bytes.append(size_t(h.comments) * 4, '\0');
+    if (h.commentBytes) {
+        comments.Put(h.commentBytes, 32);
+        comments.bytes.append(h.commentBytes, 'x');
+    }
     comments.Put(1, 1);
     BitWriter setup;
     setup.bytes = "\x05vorbis";
-    setup.Put(uint32_t(books - 1), 8);
+    setup.Put(uint32_t(h.books - 1), 8);
     int length = 0;
-    while ((1u << length) < entries) ++length;
-    for (int b = 0; b < books; ++b) {
-        setup.Put(0x564342, 24), setup.Put(uint32_t(dimensions), 16), setup.Put(entries, 24);
-        setup.Put(1, 1), setup.Put(uint32_t(std::max(length, 1) - 1), 5), setup.Put(entries, length + 1);
+    while ((1u << length) < h.entries) ++length;
+    for (int b = 0; b < h.books; ++b) {
+        setup.Put(0x564342, 24), setup.Put(uint32_t(h.dimensions), 16), setup.Put(h.entries, 24);
+        if (h.unused) {
+            setup.Put(0, 1), setup.Put(1, 1);  // lengths one by one, each flagged unused
+            for (uint32_t e = 0; e < h.entries; ++e) setup.Put(0, 1);
+        } else {
+            setup.Put(1, 1), setup.Put(uint32_t(std::max(length, 1) - 1), 5), setup.Put(h.entries, length + 1);
+        }
         setup.Put(0, 4);  // no values
     }
     setup.Put(0, 6), setup.Put(0, 16);                                      // time
     setup.Put(0, 6), setup.Put(1, 16), setup.Put(0, 5), setup.Put(0, 2), setup.Put(4, 4);  // floor
-    setup.Put(0, 6), setup.Put(2, 16), setup.Put(0, 24), setup.Put(0, 24), setup.Put(0, 24);
-    setup.Put(0, 6), setup.Put(0, 8), setup.Put(0, 3), setup.Put(0, 1);     // residue
+    setup.Put(uint32_t(h.residues - 1), 6);
+    for (int r = 0; r < h.residues; ++r) {
+        setup.Put(2, 16), setup.Put(0, 24), setup.Put(0, 24), setup.Put(0, 24);
+        setup.Put(uint32_t(h.classifications - 1), 6), setup.Put(0, 8);
+        for (int c = 0; c < h.classifications; ++c) setup.Put(0, 3), setup.Put(0, 1);  // no stages
+    }
     setup.Put(0, 6), setup.Put(0, 16), setup.Put(0, 1), setup.Put(0, 1), setup.Put(0, 2);
     setup.Put(0, 8), setup.Put(0, 8), setup.Put(0, 8);                      // mapping
     setup.Put(0, 6), setup.Put(0, 1), setup.Put(0, 16), setup.Put(0, 16), setup.Put(0, 8);  // mode
@@ -289,6 +349,7 @@ void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t
     ogg_packet p = packet(id.bytes, 0);
     ogg_stream_packetin(&os, &p);
     flush();
+    for (int s = 0; s < h.otherStreams; ++s) file += EmptyFirstPage(uint32_t(1000 + s));
     for (const auto* bytes : {&comments.bytes, &setup.bytes}) {
         p = packet(*bytes, bytes == &comments.bytes ? 1 : 2);
         ogg_stream_packetin(&os, &p);
@@ -300,7 +361,13 @@ void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t
     ogg_stream_packetin(&os, &p);
     flush();
     ogg_stream_clear(&os);
-    std::ofstream(path, std::ios::binary) << file;
+    return file;
+}
+
+void WriteHostileOgg(const std::string& path, uint32_t rate, int books, uint32_t entries, int dimensions) {
+    Hostile h;
+    h.rate = rate, h.books = books, h.entries = entries, h.dimensions = dimensions;
+    std::ofstream(path, std::ios::binary) << HostileOgg(h);
 }
 
 // A setup header that asks the decoder for code tables no sound needs is refused before the
@@ -346,6 +413,142 @@ TEST(Sound, HeadersNoSoundNeedsAreRefusedBeforeDecoding) {
         EXPECT_FALSE(sound);
         if (growth >= 0) {
             EXPECT_LT(growth, 4 << 20) << "bytes";
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// What the decoder builds as it starts, beside its code books, and what it keeps of the headers
+// it reads, is bounded too: files of a few kilobytes cost it hundreds of megabytes, and a file of
+// many first pages seconds, growing as the square of their count. Each is refused at its header;
+// as much of each that a sound could need still loads.
+TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/klick.ogg";
+    auto residues = [](int count, int classifications, uint32_t entries, int dimensions) {
+        Hostile h;
+        h.entries = entries, h.dimensions = dimensions, h.unused = true;
+        h.residues = count, h.classifications = classifications;
+        return h;
+    };
+    auto comments = [](uint32_t count) {
+        Hostile h;
+        h.comments = count;
+        return h;
+    };
+    auto comment = [](uint32_t bytes) {
+        Hostile h;
+        h.commentBytes = bytes;
+        return h;
+    };
+    auto streams = [](int others) {
+        Hostile h;
+        h.otherStreams = others;
+        return h;
+    };
+    struct Case {
+        const char* what;
+        Hostile file;
+        const char* reason;  // none: it loads
+    } cases[] = {
+        // 9,476 bytes: a map of 2^16 rows of 16 classifications for each of 64 residues.
+        {"64 residues mapping a book of 2^16 entries of 16 dimensions", residues(64, 2, 1u << 16, 16),
+         "residue decode maps larger in all than a sound needs"},
+        {"one residue mapping it", residues(1, 2, 1u << 16, 16), "residue decode maps larger in all than a sound needs"},
+        {"a group book too small for its classifications", residues(1, 3, 8, 2), "damaged header"},
+        {"64 residues of 100 classifications each", residues(64, 10, 100, 2), nullptr},
+        {"2,080,768 empty comments", comments(2080768), "comments longer in all than a sound needs"},
+        {"1025 comments", comments(1025), "1025 comments are more than a sound needs"},
+        {"1024 comments", comments(1024), nullptr},
+        {"a comment of a megabyte and a byte", comment((1 << 20) + 1), "comments longer in all than a sound needs"},
+        {"a comment of a megabyte", comment(1 << 20), nullptr},
+        {"310,526 first pages of other streams", streams(310526), "more than 16 streams in one file"},
+        {"16 other streams", streams(16), "more than 16 streams in one file"},
+        {"15 other streams", streams(15), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = HostileOgg(c.file);
+        ASSERT_LE(bytes.size(), size_t(8) << 20);
+        std::ofstream(path, std::ios::binary) << bytes;
+        TSoundRef sound;
+        testing::internal::CaptureStderr();
+        const long long growth = fixture::PeakGrowth([&] { sound = LoadSoundFile(path); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.reason) {
+            EXPECT_EQ(err, "cannot load sound \"" + path + "\": " + c.reason + "\n");
+            EXPECT_FALSE(sound);
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(sound);
+        }
+        // The file itself is read whole: up to 8 MB. The sanitizer build holds freed memory back
+        // for a while and pads every allocation: its peak says nothing of a game's.
+        if (growth >= 0 && !kSanitized) {
+            EXPECT_LT(growth, 4 * (1 << 20) + 2 * (long long)bytes.size()) << "bytes";
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The pages of a file, each as its bytes.
+std::vector<std::string> Pages(const std::string& file) {
+    std::vector<std::string> pages;
+    for (size_t at = 0; at + 27 <= file.size();) {
+        size_t length = 27 + uint8_t(file[at + 26]);
+        for (int i = 0; i < uint8_t(file[at + 26]); ++i) length += uint8_t(file[at + 27 + i]);
+        pages.push_back(file.substr(at, length));
+        at += length;
+    }
+    return pages;
+}
+
+// A sound cut short plays what came before the cut and says so in one line; cut in its headers,
+// it is refused with one line.
+TEST(Sound, ASoundCutShortSaysSo) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/reload.ogg";
+    // Noise at the highest quality: many pages.
+    WriteOgg(path, 1, 44100, 44100, [](int, int i) { return float((i * 7919) % 2001 - 1000) / 2000; }, 1.0f);
+    const std::string whole = ReadAll(path);
+    const std::vector<std::string> pages = Pages(whole);
+    ASSERT_GE(pages.size(), 5u);
+    std::string withoutLast;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) withoutLast += pages[i];
+    const std::string headers = pages[0] + pages[1];
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        const char* says;  // after the file's name; none: nothing
+    } cases[] = {
+        {"whole", whole, true, nullptr},
+        {"cut inside a page", whole.substr(0, whole.size() * 2 / 3), true, "cut short: only its first "},
+        {"its last page missing", withoutLast, true, "cut short: only its first "},
+        {"cut inside its headers", headers.substr(0, headers.size() - 10), false, "cut short in its headers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        testing::internal::CaptureStderr();
+        const TSoundRef sound = LoadSoundFile(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bool(sound), c.loads);
+        if (!c.says) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        const std::string named = c.loads ? "sound \"" + path + "\": " : "cannot load sound \"" + path + "\": ";
+        EXPECT_EQ(err.rfind(named + c.says, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (sound) {
+            EXPECT_GT(sound->Frames(), 0u);
+            EXPECT_LT(sound->Frames(), 44100u);
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f", double(sound->Frames()) / 44100);
+            EXPECT_EQ(err, named + c.says + seconds + " seconds play\n");
         }
     }
     std::filesystem::remove_all(dir);

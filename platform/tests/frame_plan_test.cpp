@@ -2,11 +2,14 @@
 // rules, must give the same pixels as drawing every draw whole, one after another, in its own
 // blend mode.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cell_shape.h"
@@ -79,7 +82,8 @@ struct Rgba {
 // clamped edges, texel times vertex colour, then the GL state's blend or alpha test.
 class Raster {
 public:
-    explicit Raster(const Pages& pages) : pages_(pages), px_(size_t(W) * H) {}
+    explicit Raster(const Pages& pages, int width = W, int height = H)
+        : pages_(pages), width_(width), height_(height), px_(size_t(width) * height) {}
     void Clear(uint32_t rgb) { std::fill(px_.begin(), px_.end(), rgb); }
     const std::vector<uint32_t>& Pixels() const { return px_; }
 
@@ -94,15 +98,15 @@ public:
         const Page& page = pages_[texture];
         const double sx0 = Snap(std::min(a.x, b.x)), sx1 = Snap(std::max(a.x, b.x));
         const double sy0 = Snap(std::min(a.y, b.y)), sy1 = Snap(std::max(a.y, b.y));
-        const int px0 = std::max(int(std::ceil(sx0 - 0.5)), 0), px1 = std::min(int(std::ceil(sx1 - 0.5)), W);
-        const int py0 = std::max(int(std::ceil(sy0 - 0.5)), 0), py1 = std::min(int(std::ceil(sy1 - 0.5)), H);
+        const int px0 = std::max(int(std::ceil(sx0 - 0.5)), 0), px1 = std::min(int(std::ceil(sx1 - 0.5)), width_);
+        const int py0 = std::max(int(std::ceil(sy0 - 0.5)), 0), py1 = std::min(int(std::ceil(sy1 - 0.5)), height_);
         for (int y = py0; y < py1; ++y) {
             const double t = (a.v + (y + 0.5 - a.y) * (b.v - a.v) / (b.y - a.y)) * page.h;
             for (int x = px0; x < px1; ++x) {
                 const double s = (a.u + (x + 0.5 - a.x) * (b.u - a.u) / (b.x - a.x)) * page.w;
                 Rgba texel = nearest ? Nearest(page, s, t) : Bilinear(page, s, t);
                 texel = {Mul(texel.r, colour.r), Mul(texel.g, colour.g), Mul(texel.b, colour.b), Mul(texel.a, colour.a)};
-                Blend(px_[size_t(y) * W + x], texel, state);
+                Blend(px_[size_t(y) * width_ + x], texel, state);
             }
         }
     }
@@ -151,6 +155,7 @@ private:
     }
 
     const Pages& pages_;
+    int width_, height_;
     std::vector<uint32_t> px_;
 };
 
@@ -174,6 +179,35 @@ public:
 private:
     Raster* raster_;
 };
+
+// Runs the plan through a raster, and keeps the quads of one texture as GL gets them.
+class QuadRecorder final : public gfx::BatchSink {
+public:
+    QuadRecorder(gfx::TextureId texture, Raster& raster) : texture_(texture), runner_(&raster) {}
+    void Run(const gfx::PlannedBatch& batch) override {
+        if (batch.texture == texture_)
+            for (const gfx::Vertex& v : batch.vertices) quads.push_back({v.x, v.y, v.u, v.v});
+        runner_.Run(batch);
+    }
+    std::vector<std::array<float, 4>> quads;  // x, y, u, v of every corner
+
+private:
+    gfx::TextureId texture_;
+    PlanRunner runner_;
+};
+
+// A PNG file of the tests' data as ARGB words.
+std::vector<uint32_t> ReadPicture(const std::string& name, int& w, int& h) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, (std::string(PLATFORM_TEST_DATA) + "/" + name).c_str())) return {};
+    png.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> px(size_t(png.width) * png.height);
+    if (!png_image_finish_read(&png, nullptr, px.data(), 0, nullptr)) return {};
+    w = int(png.width);
+    h = int(png.height);
+    return px;
+}
 
 // One draw of a scene: a cell with its corners, a tiled cell from its top-left corner, or a
 // rectangle of the white block.
@@ -505,7 +539,7 @@ TEST_F(FramePlanTest, DrawsReachingFarPastTheWindowHideOnlyWhatTheyDraw) {
 // whose centre lies within GL's 1/256-pixel snapping of a strip's edge is drawn by the strip GL
 // gives it, and must not be left empty.
 TEST_F(FramePlanTest, StripsOfACutPictureLeaveNoColumnBetweenThem) {
-    for (double x : {0.5002, 0.501, 0.5018, 0.499, 0.25, 3.998}) {
+    for (double x : {0.5002, 0.501, 0.5018, 0.499, 0.25, 3.998, 0.5, 0.49609375, 0.50390625}) {
         const std::vector<Draw> scene = {CellAt(wall_, x, 0, 1, 1, BLEND_MASKED),
                                          RectAt(65, 50, 100, 50, BLEND_MASKED, 200, 0, 0),
                                          RectAt(0, 110, 63.6, 30, BLEND_MASKED, 0, 0, 200)};
@@ -544,4 +578,72 @@ TEST_F(FramePlanTest, TilesBesideLitTilesShareTheirBatch) {
     EXPECT_TRUE(SamePixels(scene));
     EXPECT_LE(lastBatches_, 4);
 }
+
+// A draw whose blend is no mode of ours (SetBlend lets none in) draws nothing and hides nothing,
+// whatever it is.
+TEST_F(FramePlanTest, DrawsOfNoBlendModeDrawNothing) {
+    for (int blend : {0, 6, -1}) {
+        const std::vector<Draw> under = {RectAt(20, 20, 100, 80, BLEND_MASKED, 200, 30, 30)};
+        std::vector<Draw> scene = under;
+        scene.push_back(CellAt(opaque_, 10, 10, 3, 3, blend));
+        scene.push_back(CellAt(hills_, -30, -20, 1, 1, blend));
+        scene.push_back(TiledAt(sky_, 5, 7, blend));
+        scene.push_back(RectAt(60, 40, 50, 50, blend, 0, 255, 0));
+        Raster drawn(pages_), expected(pages_);
+        drawn.Clear(0x203040u);
+        expected.Clear(0x203040u);
+        PlanRunner runner(&drawn), reference(&expected);
+        gfx::FramePlanner planner(W, H, runner), referencePlanner(W, H, reference);
+        Plan(planner, scene, white_);
+        Plan(referencePlanner, under, white_);
+        EXPECT_TRUE(drawn.Pixels() == expected.Pixels()) << "blend " << blend;
+    }
+}
+
+// A large picture is cut only where GL gives the parts the samples of the whole quad: each part's
+// texture coordinates are interpolated from its own corners, which may round apart from the whole
+// quad's. Filtered, a picture on the 1/256-pixel grid samples at whole steps of the filter's
+// weights, and one off it may sample on a tie between two steps; sampled nearest, one half a pixel
+// off samples on texel edges. Those go to GL as the reference draws them. The wide picture has
+// texels of alpha 0, half and 1; the later one covers the window's last column.
+TEST_F(FramePlanTest, PicturesSampledOnTiesAreNotCut) {
+    constexpr int w = 640, h = 480;
+    int ww = 0, wh = 0, cw = 0, ch = 0;
+    const std::vector<uint32_t> widePx = ReadPicture("picture_512x256.png", ww, wh);
+    const std::vector<uint32_t> coverPx = ReadPicture("picture_90x90.png", cw, ch);
+    ASSERT_FALSE(widePx.empty() || coverPx.empty());
+    const TestCell filtered = pages_.Put(pages_.Add(1024, 512), 4, 0, widePx, ww, wh);
+    TestCell nearest = filtered;
+    nearest.filtered = false;
+    const TestCell cover = pages_.Put(pages_.Add(128, 128), 0, 0, coverPx, cw, ch);
+    struct Case {
+        double x, y;  // the wide picture's top-left corner
+        bool filtered, cut;
+    } cases[] = {{255.501953125, 273.499, true, false}, {255.5009765625, 273.5, true, false},
+                 {255.49609375, 273.50390625, true, true}, {255.25, 273, true, true},
+                 {255.234375, 205.5, false, false},       {255.5, 205.25, false, false},
+                 {255.234375, 205.75, false, true}};
+    for (const Case& c : cases) {
+        const std::vector<Draw> scene = {CellAt(c.filtered ? filtered : nearest, c.x, c.y, 1, 1, BLEND_MASKED, 250, 92, 0),
+                                         CellAt(cover, 621.998046875, 374.5, 1, 1, BLEND_ALPHA, 239, 232, 169)};
+        auto draw = [&](bool shortcuts) {
+            Raster raster(pages_, w, h);
+            raster.Clear(0);
+            QuadRecorder recorder(filtered.place.texture, raster);
+            gfx::FramePlanner planner(w, h, recorder);
+            planner.UseEquivalentStates(shortcuts);
+            Plan(planner, scene, white_);
+            return std::make_pair(recorder.quads, raster.Pixels());
+        };
+        const auto [cutQuads, cutPixels] = draw(true);
+        const auto [wholeQuads, wholePixels] = draw(false);
+        ASSERT_EQ(wholeQuads.size(), 4u);
+        if (c.cut)
+            EXPECT_GT(cutQuads.size(), wholeQuads.size()) << "at " << c.x << ", " << c.y;
+        else
+            EXPECT_EQ(cutQuads, wholeQuads) << "at " << c.x << ", " << c.y;
+        EXPECT_TRUE(cutPixels == wholePixels) << "at " << c.x << ", " << c.y;
+    }
+}
+
 }  // namespace

@@ -305,6 +305,36 @@ TEST_F(ImageTest, TextChunksAreSkippedUnreadAndPixelDataIsBoundedByTheSize) {
     }
 }
 
+// Walking chunks costs time whatever they hold: millions of empty text chunks took most of a
+// second. Tens of thousands, more than any encoder writes, still load.
+TEST_F(ImageTest, ChunksPastAnyPicturesCountAreRefused) {
+    ASSERT_TRUE(fixture::WritePng(Path("grid.png"), 6, 4, Grid()));
+    std::string png;
+    {
+        std::ifstream in(Path("grid.png"), std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string empty = PngChunk("tEXt", "");
+    for (int count : {60000, 65536}) {
+        SCOPED_TRACE(count);
+        std::string stuffed = png;
+        std::string chunks;
+        for (int i = 0; i < count; ++i) chunks += empty;
+        stuffed.insert(8 + 25, chunks);  // after IHDR, before the pixels
+        { std::ofstream(Path("chatty.png"), std::ios::binary) << stuffed; }
+        ::testing::internal::CaptureStderr();
+        TImageRef image = LoadImageFile(Path("chatty.png"));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (count < 65536) {
+            ASSERT_NE(image, nullptr) << err;
+            EXPECT_EQ(image->pixels, Grid());
+        } else {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(err, "image: cannot load \"" + Path("chatty.png") + "\": more than 65536 chunks\n");
+        }
+    }
+}
+
 // Solid: alpha at least 0x80. The fixture is 4 x 3 with its handle at (2, 1):
 //   . # . h      # opaque, h alpha 0x80 (solid), l alpha 0x7F (not solid)
 //   . . . l

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -312,6 +317,136 @@ TEST_F(StreamTest, FailedSavesSayWhyAndTheProgramRunsOn) {
     EXPECT_EQ(Bytes("autosave.sav"), "old");
     EXPECT_EQ(Bytes("stderr"), "cannot save \"" + Path("autosave.sav") + "\": File too large\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"Data", "autosave.sav", "stderr"}));
+}
+
+// What lies in a folder, by name: each entry's kind and inode, so that anything replaced shows.
+std::map<std::string, std::pair<unsigned, ino_t>> Entries(const std::string& dir) {
+    std::map<std::string, std::pair<unsigned, ino_t>> entries;
+    for (auto& e : fs::directory_iterator(dir)) {
+        struct stat st;
+        if (::lstat(e.path().c_str(), &st) == 0) entries[e.path().filename()] = {st.st_mode & S_IFMT, st.st_ino};
+    }
+    return entries;
+}
+
+// Only regular files are read or replaced. A folder, FIFO, device or socket in a file's place, or
+// at the end of its link, is left as it was, and each refusal says so in one line naming the file
+// and why (the link's end too); a FIFO blocks neither way. A missing file reads as none, quietly.
+TEST_F(StreamTest, OnlyRegularFilesAreReadOrReplaced) {
+    Put("file", "old");
+    fs::create_directory(Path("dir"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(Path("socket").size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, Path("socket").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A device node of our own where we may make one. Without one, the system's null device
+    // stands in, but only for a user who could not replace it anyway.
+    std::string device = Path("device");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device = ::geteuid() != 0 ? "/dev/null" : "";
+    for (auto [link, to] : {std::pair{"link-file", Path("file")}, {"link-dir", Path("dir")},
+                            {"link-fifo", Path("fifo")}, {"link-device", device}})
+        if (!to.empty()) fs::create_symlink(to, Path(link));
+    const std::string real = fs::canonical(dir).string() + "/";
+
+    struct Case {
+        std::string name;
+        const char* reason;  // nullptr: read and written
+    };
+    std::vector<Case> cases = {
+        {"file", nullptr},
+        {"link-file", nullptr},
+        {"dir", "Is a directory"},
+        {"fifo", "a FIFO, not a regular file"},
+        {"socket", "a socket, not a regular file"},
+        {"link-dir", "\"<dir>\" is a directory"},
+        {"link-fifo", "\"<fifo>\" is a FIFO, not a regular file"},
+    };
+    if (device == Path("device")) cases.push_back({"device", "a character device, not a regular file"});
+    if (!device.empty()) cases.push_back({"link-device", "\"<device>\" is a character device, not a regular file"});
+    struct stat deviceBefore {};
+    ASSERT_TRUE(device.empty() || ::stat(device.c_str(), &deviceBefore) == 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        const auto before = Entries(dir);
+        testing::internal::CaptureStderr();
+        auto r = OpenFileForReading(path);
+        const std::string readSaid = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        auto w = OpenFileForWriting(path);
+        if (w) w->WriteLine("new");
+        const int closed = TIO::Close(w);
+        const std::string writeSaid = testing::internal::GetCapturedStderr();
+        if (!c.reason) {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->ReadLine(), "old");
+            EXPECT_EQ(closed, 1);
+            EXPECT_EQ(readSaid + writeSaid, "");
+            EXPECT_EQ(Bytes("file"), "new\r\n");
+            Put("file", "old");
+            continue;
+        }
+        std::string reason = c.reason;
+        for (auto [word, file] : {std::pair{"<dir>", real + "dir"}, {"<fifo>", real + "fifo"}, {"<device>", device}})
+            if (size_t at = reason.find(word); at != std::string::npos) reason.replace(at, std::strlen(word), file);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(w);
+        EXPECT_EQ(readSaid, "cannot load \"" + path + "\": " + reason + "\n");
+        EXPECT_EQ(writeSaid, "cannot save \"" + path + "\": " + reason + "\n");
+        EXPECT_EQ(Entries(dir), before) << "something was replaced, or a temporary file left";
+    }
+    if (!device.empty()) {
+        struct stat after;
+        ASSERT_EQ(::stat(device.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, deviceBefore.st_ino);
+    }
+
+    EXPECT_TRUE(fs::is_symlink(Path("link-file")));
+
+    // A missing file, and a link to nothing, read as none and are saved as new files.
+    fs::create_symlink(Path("nowhere"), Path("link-nowhere"));
+    for (const char* name : {"missing", "link-nowhere"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(OpenFileForReading(Path(name)));
+        auto w = OpenFileForWriting(Path(name));
+        ASSERT_TRUE(w);
+        w->WriteLine("new");
+        EXPECT_EQ(w->Close(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(Bytes(name), "new\r\n");
+    }
+
+    // A check copy written in place of a save is reported as the save.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(OpenFileForWriting(Path("fifo"), "autosave.sav"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot save \"autosave.sav\": \"" + Path("fifo") + "\" is a FIFO, not a regular file\n");
+    ::close(sock);
+}
+
+// A FIFO put in the file's place while it is written stays: the save is refused at Close.
+TEST_F(StreamTest, WhatTakesTheFilesPlaceDuringASaveStays) {
+    Put("High.Score", "old");
+    auto w = OpenStreamForWriting(Path("High.Score"));
+    ASSERT_TRUE(w);
+    w->WriteLine("new");
+    ASSERT_EQ(::unlink(Path("High.Score").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("High.Score").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w->Close(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot save \"" + Path("High.Score") + "\": a FIFO, not a regular file\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"High.Score"});
+    struct stat st;
+    ASSERT_EQ(::lstat(Path("High.Score").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 #include "actions.h"
 #include "factions.h"
@@ -159,10 +160,14 @@ std::string readName(TStream& s) { return s.ReadString(readCount(s, 1)); }
 
 // ---- references --------------------------------------------------------------------------
 
-void writeStructureRef(TStream& s, const TStructure* structure) {
+bool standsInSave(const TStructure* structure) {
     // A razed structure, still held by a load or an offer under way, stands on no tile: what now
     // stands there is another.
-    const bool present = structure && structure->coords && structure->active;
+    return structure && structure->coords && structure->active;
+}
+
+void writeStructureRef(TStream& s, const TStructure* structure) {
+    const bool present = standsInSave(structure);
     s.WriteInt(present ? DoubleToInt(structure->coords->x) : -1);
     s.WriteInt(present ? DoubleToInt(structure->coords->y) : -1);
 }
@@ -224,6 +229,30 @@ TActionRef readActionEntry(TStream& s, const TWorkerRef& worker) {
 
 namespace {
 
+// Per building, what its offers hold, standing in a list or taken by a carrier: posting an offer
+// is the only thing that reserves, and its end the only thing that gives back.
+using TReservations = std::unordered_map<const THouse*, std::vector<int>>;
+
+void reserveFor(TReservations& held, const TJob& job) {
+    if (!job.structure) return;
+    std::vector<int>& r = held[job.structure.get()];
+    r.resize(TGoods::N_GOODS, 0);
+    r[job.id] += job.amount;
+}
+
+// While a game is written, the reservations of its offers and carriers that the file holds.
+const TReservations* writing = nullptr;
+
+}  // namespace
+
+std::vector<int> savedReservations(const THouse& house) {
+    if (!writing) return house.reserved;
+    auto found = writing->find(&house);
+    return found != writing->end() ? found->second : std::vector<int>(TGoods::N_GOODS, 0);
+}
+
+namespace {
+
 template <class T>
 bool holds(const TGameObject& o) {
     return dynamic_cast<const T*>(&o) != nullptr;
@@ -273,6 +302,21 @@ void writeGame(TGameManager& gm, TStream& s) {
                 break;
             }
     }
+    // An offer of a razed building would name no building in the file: it is left out, as the
+    // load would drop it.
+    std::vector<TJobRef> offers[kFactions];
+    for (int f = 0; f < kFactions && f < int(gm.players.size()); ++f)
+        if (gm.players[f] && gm.players[f]->jobs)
+            for (const TJobRef& job : Each<TJob>(*gm.players[f]->jobs))
+                if (standsInSave(job->structure.get())) offers[f].push_back(job);
+    // A carrier whose warehouse was razed still ends its offer, but it is not written: the
+    // reservations written are those of the offers and carriers that are, which the load keeps.
+    TReservations held;
+    for (const auto& list : offers)
+        for (const TJobRef& job : list) reserveFor(held, *job);
+    for (const TWorkerRef& worker : workers)
+        if (worker->job && standsInSave(worker->job->structure.get())) reserveFor(held, *worker->job);
+    writing = &held;
 
     s.WriteInt(map.width());
     s.WriteInt(map.height());
@@ -295,13 +339,12 @@ void writeGame(TGameManager& gm, TStream& s) {
         s.WriteInt(int(section.size()));
         for (const TGameObjectRef& obj : section) obj->saveToFile(s);
     }
+    writing = nullptr;
     s.WriteInt(int(workers.size()));
     for (const TWorkerRef& worker : workers) worker->saveToFile(s);
-    for (int f = 0; f < kFactions; ++f) {
-        const TListRef jobs = f < int(gm.players.size()) && gm.players[f] ? gm.players[f]->jobs : nullptr;
-        s.WriteInt(jobs ? jobs->Count() : 0);
-        if (jobs)
-            for (const TJobRef& job : Each<TJob>(*jobs)) job->saveToFile(s);
+    for (const auto& list : offers) {
+        s.WriteInt(int(list.size()));
+        for (const TJobRef& job : list) job->saveToFile(s);
     }
 }
 
@@ -390,6 +433,18 @@ bool readGame(TGameManager& gm, TStream& s) {
     // The offers are the last records: anything after them is no part of a saved game.
     if (!loadIntact(s) || s.Position() != s.Size()) return false;
 
+    // Only the offers and trips that came back may hold goods: a file can hold a reservation of
+    // an offer taken by a carrier that it does not hold, which nothing would ever give back.
+    TReservations held;
+    for (const TControlRef& control : gm.players)
+        for (const TJobRef& job : Each<TJob>(*control->jobs)) reserveFor(held, *job);
+    for (const TWorkerRef& worker : Each<TWorker>(*gm.objectList))
+        if (worker->job) reserveFor(held, *worker->job);
+    for (const THouseRef& house : Each<THouse>(*gm.objectList)) {
+        auto found = held.find(house.get());
+        house->reserved = found != held.end() ? found->second : std::vector<int>(TGoods::N_GOODS, 0);
+    }
+
     // Each object read went to the front of its lists, so they now hold the file's order
     // backwards. The file has it newest first, as the saved game's lists had it: turned round,
     // the lists are those of the saved game again, and the next save writes the same file.
@@ -430,7 +485,8 @@ int TGameManager::saveGameToFile(const std::string& path) {
     // A game that holds what no save can hold (a walker run off to infinity) would replace the
     // last good file with one that never loads: the save is read back before it goes in place.
     const std::string check = path + ".check";
-    TStreamRef s = OpenFileForWriting(check);
+    // What keeps the copy from its place keeps the save from it: the player hears of the save.
+    TStreamRef s = OpenFileForWriting(check, path);
     if (!s) return 0;
     writeGame(*this, *s);
     // A write that fails leaves the previous file as it was, and says so.
@@ -461,6 +517,7 @@ int TGameManager::loadGameFromFile(const std::string& path) {
     if (!ok) {
         freeGame(*this);
         std::swap<GameParts>(*this, previous);
+        std::fprintf(stderr, "cannot load \"%s\": it is damaged or not a save of this game\n", path.c_str());
         return 0;
     }
     freeGame(previous);

@@ -14,6 +14,7 @@
 
 class TAction;
 class TControl;
+class THouse;
 class TStructure;
 class TTile;
 class TTileMap;
@@ -48,6 +49,8 @@ int readFactionNumber(TStream& s);
 // structure on that tile when it is of the expected class, else none; a pair off the map is no
 // damage, it names nothing.
 void writeStructureRef(TStream& s, const TStructure* structure);
+// Whether a reference to the structure names it in a save: not when it is none or razed.
+bool standsInSave(const TStructure* structure);
 std::shared_ptr<TStructure> readStructureRef(TStream& s);
 template <class T>
 std::shared_ptr<T> readStructureRef(TStream& s) {
@@ -65,6 +68,10 @@ void writeActionEntry(TStream& s, TAction& action);
 std::shared_ptr<TAction> readActionEntry(TStream& s, const std::shared_ptr<TWorker>& worker);
 // A presence flag: 1 and the item follows, 0 and nothing does.
 int readFlag(TStream& s);
+
+// The reservations a building's record holds: while a game is written, those of the offers and
+// carriers written with it; else the building's own.
+std::vector<int> savedReservations(const THouse& house);
 
 // Whether a point in map pixels lies on the picture of the loading map or within a tile of it:
 // everything of a game stands or walks there.

@@ -75,8 +75,10 @@ template <class Field>
 void writeSlots(TStream& s, const std::vector<std::shared_ptr<Field>>& slots) {
     s.WriteInt(int(slots.size()));
     for (const auto& field : slots) {
-        s.WriteInt(field ? 1 : 0);
-        if (field) writeStructureRef(s, field.get());
+        // A razed field names nothing, and the load leaves its slot empty.
+        const bool present = standsInSave(field.get());
+        s.WriteInt(present ? 1 : 0);
+        if (present) writeStructureRef(s, field.get());
     }
 }
 
@@ -276,7 +278,7 @@ int TCrop::loadFromFile(TStream& s) {
 int THouse::saveToFile(TStream& s) {
     TStructure::saveToFile(s);
     writeIntArray(s, goods);
-    writeIntArray(s, reserved);
+    writeIntArray(s, savedReservations(*this));
     s.WriteInt(amount);
     s.WriteInt(areaRange);
     s.WriteInt(direction);

@@ -80,7 +80,7 @@ TUserInterface& TUserInterface::init(const std::shared_ptr<TPlayer>& owner) {
     for (const BuildButton& b : kBuildButtons)
         buttons_buildings.push_back(newButton(b.x, b.y, 32, b.id, TResManager::IMG_BUTTONS, b.frame));
     buttons_storage.clear();
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < TGoods::N_GOODS; ++i)
         buttons_storage.push_back(newButton(storageX(i), storageY(i), 32, i, TResManager::IMG_FRUITS, i));
     button_save = newButton(672, 4, 16, 0, TResManager::IMG_BUTTONS2, 0);
     buttons_speedUp = {newButton(652, 4, 16, 0, TResManager::IMG_BUTTONS2, 2),
@@ -145,7 +145,7 @@ int TUserInterface::draw() {
             button->draw();
         }
 
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < TGoods::N_GOODS; ++i) {
             white();
             DrawImageFrame(imageAt(TResManager::IMG_FRUITS), storageX(i), storageY(i), i);
             black();

@@ -28,6 +28,7 @@ int TWarehouse::initArea(int claimant) {
 }
 
 int TWarehouse::update(double) {
+    bool offersLeft = true;
     for (int k = 0; k < int(workers.size()); ++k) {
         const TWorkerRef& w = workers[k];
         if (!w || !w->isIdle()) continue;
@@ -37,8 +38,9 @@ int TWarehouse::update(double) {
             unloadLeftover(w);
             continue;
         }
-        // A carrier that found no offer changed nothing: the next would find none either.
-        if (!newJob(w, k)) break;
+        // A carrier that found no offer changed nothing: the next would find none either. The
+        // walk goes on for the carriers after it that hold a leftover.
+        if (offersLeft && !newJob(w, k)) offersLeft = false;
     }
     return 0;
 }

@@ -2,9 +2,9 @@
 """End-to-end: the real tembrook in Xvfb, driven by real X input, checked on screenshots.
 
 Usage: e2e_test.py OUT_DIR   (the build folder with tembrook, gfx/ and font/)
-The script copies the folder to a temporary one, then runs itself again inside its own
-xvfb-run to play: menu, new game, scroll, Escape to the menu, load the automatic save, Escape
-to the menu again, Escape to quit.
+The script copies the folder to a temporary one and starts an X server of its own to play:
+menu, new game, scroll, Escape to the menu, load the automatic save, Escape to the menu again,
+Escape to quit.
 """
 import os
 import shutil
@@ -13,8 +13,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from xserver import Interrupted, Program, XServer, end_on_signals  # noqa: E402
+
 CLEAR = (32, 32, 32)
 W, H = 800, 600
+WINDOW_SECONDS = 120  # a sanitizer build on a loaded machine may take long to open its window
+TEST_SECONDS = 270  # short of the test runner's limit, so that the test still ends its game itself
 
 
 class Failure(Exception):
@@ -60,26 +66,41 @@ def read_ppm(data):
     return w, h, rows
 
 
+def find_window(proc):
+    """The game's window once it shows; fails when the program ends or no window comes, and when
+    the window is another program's."""
+    deadline = time.monotonic() + WINDOW_SECONDS
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            fail("tembrook ended at start-up with code %d" % proc.poll())
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tembrook$"],
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        if found:
+            owner = subprocess.run(["xdotool", "getwindowpid", found[0]], capture_output=True, text=True,
+                                   timeout=20).stdout.strip()
+            if owner != str(proc.pid):
+                proc.explain("a window named Tembrook belongs to pid %s" % owner)
+                fail("the Tembrook window on this display is pid %s's, not the game's (%d)" % (owner, proc.pid))
+            return found[0]
+        time.sleep(0.2)
+    proc.explain("no window after %d s" % WINDOW_SECONDS)
+    fail("no Tembrook window")
+
+
 class Game:
-    def __init__(self, folder):
-        self.folder = folder
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen([os.path.join(folder, "tembrook")], cwd="/", env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tembrook$"],
-                             capture_output=True, text=True, timeout=30).stdout.split()
-        if not out:
-            fail("no Tembrook window")
-        self.win = out[0]
+    def __init__(self, folder, proc):
+        self.folder, self.proc = folder, proc
+        self.win = find_window(proc)
         geo = dict(line.split("=", 1) for line in subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", self.win], capture_output=True, text=True).stdout.split())
+            ["xdotool", "getwindowgeometry", "--shell", self.win], capture_output=True, text=True,
+            timeout=20).stdout.split())
         self.ox, self.oy = int(geo["X"]), int(geo["Y"])
         if (int(geo["WIDTH"]), int(geo["HEIGHT"])) != (W, H):
             fail("window is %sx%s" % (geo["WIDTH"], geo["HEIGHT"]))
         time.sleep(1.0)
 
     def xdo(self, *args):
-        subprocess.run(["xdotool"] + list(args), check=True)
+        subprocess.run(["xdotool"] + list(args), check=True, timeout=20)
 
     def move(self, x, y):
         self.xdo("mousemove", "--window", self.win, str(x), str(y))
@@ -102,7 +123,8 @@ class Game:
 
     def shot(self, name):
         """The window's 800 x 600 pixels, from a screenshot of the root window."""
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                              timeout=20).stdout
         with open(os.path.join(self.folder, "..", name + ".ppm"), "wb") as f:
             f.write(data)
         _, _, rows = read_ppm(data)
@@ -232,11 +254,19 @@ def enter_game(g, y, label):
     return settle(ground)
 
 
-def play(folder):
+def play(folder, server):
     button = picture(os.path.join(folder, "gfx", "buttons3.png"))
     if button[0:2] != (200, 40):
         fail("buttons3.png is %dx%d" % button[0:2])
-    g = Game(folder)
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    with Program("tembrook", [os.path.join(folder, "tembrook")], env, server=server, cwd="/",
+                 log_path=os.path.join(folder, "..", "tembrook.log")) as proc:
+        play_game(Game(folder, proc), button)
+    print("PASS", flush=True)
+
+
+def play_game(g, button):
+    folder = g.folder
     check_menu(g, button, autosave_expected=False)
 
     game = enter_game(g, 120, "New Game")
@@ -274,30 +304,26 @@ def play(folder):
     try:
         code = g.proc.wait(timeout=10)
     except subprocess.TimeoutExpired:
-        g.proc.kill()
+        g.proc.explain("still running 10 s after Escape in the menu")
         fail("Escape in the menu did not end the program")
     if code != 0:
-        fail("exit code %d: %s" % (code, g.proc.stdout.read().decode(errors="replace")))
-    print("PASS", flush=True)
+        fail("exit code %d" % code)  # its output follows
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
-        try:
-            play(sys.argv[2])
-        except Failure as f:
-            print("FAIL: %s" % f, flush=True)
-            sys.exit(1)
-        return
     if len(sys.argv) != 2:
         print("usage: e2e_test.py OUT_DIR", flush=True)
         sys.exit(2)
-    with tempfile.TemporaryDirectory(prefix="tembrook_e2e_") as tmp:
-        folder = os.path.join(tmp, "tembrook")
-        shutil.copytree(sys.argv[1], folder)
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, os.path.abspath(__file__),
-               "--inner", folder]
-        sys.exit(subprocess.run(cmd, timeout=240).returncode)
+    end_on_signals(TEST_SECONDS)
+    try:
+        with tempfile.TemporaryDirectory(prefix="tembrook_e2e_") as tmp, XServer() as server:
+            os.environ.update(server.variables())  # for the game and every X tool
+            folder = os.path.join(tmp, "tembrook")
+            shutil.copytree(sys.argv[1], folder)
+            play(folder, server)
+    except (Failure, Interrupted) as f:
+        print("FAIL: %s" % f, flush=True)
+        sys.exit(getattr(f, "code", 1))
 
 
 if __name__ == "__main__":

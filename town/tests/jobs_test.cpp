@@ -65,3 +65,38 @@ TEST_F(JobTest, ValueOrdersTheListWithEqualValuesSwappingEverySort) {
     EXPECT_EQ(TJob::compareFunction(cake, NewPoint()), 0);
     EXPECT_EQ(TJob::compareFunction(cake, cake), 1);
 }
+
+// The facts that carriers and factories test offers on are gathered again when the map changes,
+// also while the list stands as it was: they say where the offering building stands now.
+TEST_F(JobTest, OfferFactsFollowTheMap) {
+    auto source = picker(5, 9);
+    TJobRef offer = post(source, TGoods::GOODS_APPLES);
+    auto factsNow = [] {
+        const std::vector<TOfferFacts>& all = player()->offerFacts();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? TOfferFacts{} : all[0];
+    };
+    TOfferFacts facts = factsNow();
+    EXPECT_EQ(facts.job, offer.get());
+    EXPECT_TRUE(facts.onTile);
+    EXPECT_EQ(facts.tileX, 5);
+    EXPECT_EQ(facts.tileY, 9);
+
+    // The building stands on another tile.
+    tile(5, 9)->setStructure(nullptr);
+    tile(12, 3)->setStructure(source);
+    source->tile = tile(12, 3);
+    source->coords = tile(12, 3)->coords;
+    facts = factsNow();
+    EXPECT_EQ(facts.sourceX, 12);
+    EXPECT_EQ(facts.sourceY, 3);
+    EXPECT_TRUE(facts.onTile);
+    EXPECT_EQ(facts.tileX, 12);
+    EXPECT_EQ(facts.tileY, 3);
+
+    // Its tile is replaced by a new one.
+    gm().tilemap->data[12][3] = std::make_shared<TTile>();
+    gm().tilemap->data[12][3]->init_TTile(12, 3, 0, 0);
+    facts = factsNow();
+    EXPECT_FALSE(facts.onTile);
+}

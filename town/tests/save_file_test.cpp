@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -66,6 +73,18 @@ std::vector<std::filesystem::path> recordedSaves() {
     for (const auto& dir : {root / "town/tests/golden", root / "fuzz/corpus/town_save_fuzz"})
         for (const auto& entry : std::filesystem::directory_iterator(dir)) saves.push_back(entry.path());
     return saves;
+}
+
+// Where `b` first differs from `a`, the file at `path`: the byte and the record and field it lies
+// in; empty when they are the same.
+std::string firstDifference(const std::string& a, const std::string& path, const std::string& b) {
+    if (a == b) return "";
+    const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    std::string where = "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " (now " +
+                        std::to_string(b.size()) + ")";
+    for (const TSaveField& f : traceSaveFile(path))
+        if (f.at <= int64_t(at)) where = "byte " + std::to_string(at) + ": " + f.record + " / " + f.field;
+    return where;
 }
 
 // The record that one object writes.
@@ -720,11 +739,111 @@ TEST_F(SaveFileTest, AGameNoSaveCanHoldKeepsTheLastFile) {
     EXPECT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
 }
 
-TEST_F(SaveFileTest, EverySaveAGameWroteLoads) {
+// A carrier whose warehouse is razed on its way is not saved, and neither is the reservation of
+// the offer it took: a loaded game's reservations are those of its offers and of its carriers'
+// taken offers, also when the file holds a reservation that no trip of it ends.
+TEST_F(SaveFileTest, ALoadedGameReservesWhatItsOffersAndTripsHold) {
+    own(0, 0, mapW - 1, mapH - 1, 2);
+    auto gone = warehouse(5, 5);
+    auto kept = warehouse(4, 8);
+    streetLine(5, 6, 5, 8);
+    auto a = picker(5, 9);
+    auto b = picker(6, 8);
+    const int apples = TGoods::GOODS_APPLES;
+    a->goods[apples] = b->goods[apples] = 5;
+    auto post = [&](const THouseRef& h, double lifetime) {
+        auto job = std::make_shared<TJob>();
+        job->init(h, 5, apples, lifetime);
+        return job;
+    };
+    TJobRef fetched = post(a, 9.0);
+    gone->update(0);
+    ASSERT_EQ(gone->workers[0]->job, fetched);
+    TJobRef carried = post(b, 9.0);
+    kept->update(0);
+    ASSERT_EQ(kept->workers[0]->job, carried);
+    post(b, 9.5);  // standing
+    frames(2);
+    tile(5, 5)->eraseStructure();
+    EXPECT_EQ(a->reserved[apples], 5);  // the homeless carrier still loads and gives it back
+    gm().saveGameToFile("quicksave.sav");
+    a.reset(), b.reset();
+
+    auto reservedAt = [](int x, int y) { return std::dynamic_pointer_cast<THouse>(tile(x, y)->structure)->reserved; };
+    ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+    EXPECT_EQ(reservedAt(5, 9)[apples], 0);
+    EXPECT_EQ(reservedAt(6, 8)[apples], 10);
+
+    // The same file as a game that wrote the stuck reservation saved it.
+    std::string old = bytesOf("quicksave.sav");
+    int64_t at = -1;
+    std::string record;
+    for (const TSaveField& f : traceSaveFile("quicksave.sav")) {
+        if (f.field == "TStructure.coords.x" && intAt(old, f.at) == 5 && intAt(old, f.at + 4) == 9) record = f.record;
+        if (f.record == record && f.field == "THouse.reserved") at = f.at;
+    }
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(intAt(old, at), TGoods::N_GOODS);
+    putInt(old, at + 4 + 4 * apples, 5);
+    writeBytes("old.sav", old);
+    ASSERT_EQ(gm().loadGameFromFile("old.sav"), 1);
+    EXPECT_EQ(reservedAt(5, 9)[apples], 0);
+    EXPECT_EQ(reservedAt(6, 8)[apples], 10);
+}
+
+// A game loaded from a save writes that save again, byte for byte.
+TEST_F(SaveFileTest, EverySaveAGameWroteLoadsAndSavesBackTheSame) {
     makeManager();
     const std::vector<std::filesystem::path> saves = recordedSaves();
     EXPECT_GE(saves.size(), 5u);
-    for (const auto& save : saves) EXPECT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
+    for (const auto& save : saves) {
+        ASSERT_EQ(gm().loadGameFromFile(save.string()), 1) << save;
+        gm().saveGameToFile("again.sav");
+        EXPECT_EQ(firstDifference(bytesOf(save.string()), save.string(), bytesOf("again.sav")), "") << save;
+    }
+}
+
+// Right after a raze, offers, trips and harvesters still name what was razed: a save taken then
+// loads to a game that saves the same file again.
+TEST_F(SaveFileTest, SavesTakenRightAfterARazeSaveBackTheSame) {
+    makeManager();
+    ASSERT_TRUE(layouts::newWorldWithProductionRow(5));
+    for (int id = 0; id < TGoods::N_GOODS; ++id) player()->storage[id] = 8;
+    using Find = std::function<TTileRef()>;
+    const Find fieldInASlot = [] {
+        for (const auto& h : Each<THouse>(*player()->buildings)) {
+            if (auto p = std::dynamic_pointer_cast<TFruitPicker>(h))
+                for (const auto& f : p->currentJobs)
+                    if (f && f->active) return f->tile.lock();
+            if (auto p = std::dynamic_pointer_cast<TFarm>(h))
+                for (const auto& f : p->currentJobs)
+                    if (f && f->active) return f->tile.lock();
+        }
+        return TTileRef();
+    };
+    const Find offering = [] {
+        for (const auto& j : Each<TJob>(*player()->jobs))
+            if (j->structure && j->structure->active) return j->structure->tile.lock();
+        return TTileRef();
+    };
+    const Find fetchingWarehouse = [] {
+        for (const auto& w : Each<TWarehouse>(*player()->buildings))
+            for (const TWorkerRef& c : w->workers)
+                if (c && c->job && c->frame == TWorker::FR_WALK) return w->tile.lock();
+        return TTileRef();
+    };
+    int n = 0;
+    for (const Find& find : {fieldInASlot, offering, fetchingWarehouse, fieldInASlot, offering}) {
+        TTileRef target;
+        ASSERT_TRUE(runUntil([&] { return (target = find()) != nullptr; }, 600, 0.1)) << "raze " << n;
+        target->eraseStructure();
+        gm().saveGameToFile("quicksave.sav");
+        ASSERT_EQ(gm().loadGameFromFile("quicksave.sav"), 1);
+        gm().state = TGameManager::STATE_GAME;
+        gm().saveGameToFile("again.sav");
+        EXPECT_EQ(firstDifference(bytesOf("quicksave.sav"), "quicksave.sav", bytesOf("again.sav")), "") << "raze " << n;
+        ++n;
+    }
 }
 
 // A trace of a load names the record and field that each byte of the file belongs to: what the
@@ -755,4 +874,85 @@ TEST_F(SaveFileTest, ATraceNamesTheRecordAndFieldOfEachByte) {
     EXPECT_EQ(at(worker + 60), "worker 0 / TAction_WalkTo.moveTarget.x");
     EXPECT_EQ(at(b.size() - 10), "offer 0 of faction 2 / TJob.id");
     for (size_t k = 1; k < fields.size(); ++k) EXPECT_LT(fields[k - 1].at, fields[k].at) << fields[k].field;
+}
+
+// A save goes only to a regular file: a folder, FIFO or device in its place, or a link to a device,
+// stays as it is, and the save says so in one line naming the save. A save that cannot be written
+// names the save, not the copy it is checked with, and a damaged save the menu refuses says so.
+TEST_F(SaveFileTest, RefusedSavesAndLoadsSayWhyInOneLine) {
+    buildSmallGame(3, 3);
+    const auto identity = [](const char* path) {
+        struct stat st;
+        if (::lstat(path, &st) != 0) return std::pair<unsigned, ino_t>{0, 0};
+        return std::pair<unsigned, ino_t>{unsigned(st.st_mode & S_IFMT), st.st_ino};
+    };
+    const auto savesLeft = [] {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind("autosave.sav", 0) == 0) left.push_back(entry.path().filename());
+        return left;
+    };
+    // Device nodes of our own where we may make them; the system's null device only for a user who
+    // could not replace it anyway.
+    const bool nodes = ::mknod("node", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const std::string device = nodes ? (std::filesystem::current_path() / "node").string() : "/dev/null";
+    struct Kind {
+        const char* what;
+        std::string reason;
+    };
+    std::vector<Kind> kinds = {{"folder", "Is a directory"}, {"FIFO", "a FIFO, not a regular file"}};
+    if (nodes) kinds.push_back({"device", "a character device, not a regular file"});
+    if (nodes || ::geteuid() != 0)
+        kinds.push_back({"link", "\"" + device + "\" is a character device, not a regular file"});
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const std::string k = kind.what;
+        int made = 0;
+        if (k == "folder") made = ::mkdir("autosave.sav", 0700);
+        if (k == "FIFO") made = ::mkfifo("autosave.sav", 0600);
+        if (k == "device") made = ::mknod("autosave.sav", S_IFCHR | 0600, makedev(1, 3));
+        if (k == "link") made = ::symlink(device.c_str(), "autosave.sav");
+        ASSERT_EQ(made, 0);
+        const auto before = identity("autosave.sav");
+        testing::internal::CaptureStderr();
+        gm().saveGameToFile("autosave.sav");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot save \"autosave.sav\": " + kind.reason + "\n");
+        EXPECT_EQ(identity("autosave.sav"), before);
+        EXPECT_EQ(savesLeft(), std::vector<std::string>{"autosave.sav"});
+        std::filesystem::remove("autosave.sav");
+    }
+    if (!nodes) {
+        struct stat st;
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+
+    // A disk that fills up: the check copy is the first to meet it.
+    gm().saveGameToFile("autosave.sav");
+    const std::string good = bytesOf("autosave.sav");
+    ASSERT_GT(good.size(), 200u);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    gm().saveGameToFile("autosave.sav");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(said, "cannot save \"autosave.sav\": File too large\n");
+    EXPECT_EQ(bytesOf("autosave.sav"), good);
+    EXPECT_EQ(savesLeft(), std::vector<std::string>{"autosave.sav"});
+
+    // The menu offers the damaged save, which is refused with one line and nothing changed.
+    writeBytes("autosave.sav", good.substr(0, good.size() - 3));
+    gm().endGame();
+    const MenuState menu = menuState();
+    testing::internal::CaptureStderr();
+    click(400, 220);  // Load Autosave
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot load \"autosave.sav\": it is damaged or not a save of this game\n");
+    expectUnchanged(menu, "a damaged save");
 }

@@ -112,6 +112,23 @@ TEST_F(WarehouseTest, ACarrierHoldingALeftoverWaitsAndUnloadsOnceItFits) {
     EXPECT_EQ(player()->storage[flour], 1);
 }
 
+// Idle empty carriers that find no offer stand before it or not: the one holding a leftover that
+// now fits unloads it, whichever slot it has.
+TEST_F(WarehouseTest, ALeftoverIsUnloadedFromEverySlot) {
+    const int flour = TGoods::GOODS_FLOUR;
+    for (int slot = 0; slot < 5; ++slot) {
+        buildSmallGame(mapW, mapH);
+        placeTown(8, 8, 3);
+        auto wh = warehouse(5, 5);
+        TWorkerRef holder = wh->workers[slot];
+        holder->carryId = flour;
+        holder->carryAmount = 3;
+        runUntil([] { return false; }, 30);
+        EXPECT_EQ(holder->carryAmount, 0) << "slot " << slot;
+        EXPECT_EQ(player()->storage[flour], 3) << "slot " << slot;
+    }
+}
+
 // Goods on their way count as stored: carriers are sent for a good only while the storage will
 // hold the whole of every offer taken, so none comes back with a load it cannot unload.
 TEST_F(WarehouseTest, GoodsOnTheirWayCountAgainstTheCapacity) {

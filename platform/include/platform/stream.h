@@ -44,7 +44,7 @@ public:
     int Close();
 
 private:
-    friend TStreamRef OpenStreamImpl(const std::string&, bool);
+    friend TStreamRef OpenStreamImpl(const std::string&, bool, const std::string&);
     bool ReadRaw(void* dst, size_t n);
     bool Refill();
     int ReadByteSlow();
@@ -60,14 +60,20 @@ private:
     bool failed_ = false;
     int error_ = 0;                // the first failed write's errno
     std::string path_, tempPath_;
+    std::string name_;             // the file a writer's messages name
     int64_t size_ = 0;
 };
 
 // 0 none, 1 file, 2 directory.
 int PathKind(const std::string& path);
-// No stream (nullptr) when the file cannot be opened; a directory is not opened.
+// No stream (nullptr) when the file cannot be opened. Only regular files are read or replaced:
+// a directory, FIFO, device or socket in the file's place, or at the end of its symbolic link, is
+// left alone. Every file refused says so in one line on stderr, naming it and why; a missing
+// file to read is no refusal and says nothing.
 TStreamRef OpenFileForReading(const std::string& path);
 TStreamRef OpenFileForWriting(const std::string& path);
+// The messages name `name` instead: for a copy written in place of the file it stands for.
+TStreamRef OpenFileForWriting(const std::string& path, const std::string& name);
 TStreamRef OpenStreamForReading(const std::string& path);
 TStreamRef OpenStreamForWriting(const std::string& path);
 

@@ -949,6 +949,57 @@ TEST_F(GLDraw, FreeingAnImageDrawsOnlyWhatUsesIt) {
     Flip(0);
 }
 
+// A wide picture with texels of alpha 0, half and 1 under a later one over the window's last
+// column, in a window of its own size: cut where the later one hides it, its parts must sample
+// what the whole picture samples. Filtered, a picture off GL's 1/256-pixel grid (the first, its
+// left edge half a step past one) samples on ties between the filter's steps; sampled nearest, one
+// half a pixel off samples on texel edges. A part may round such a sample the other way than the
+// whole quad, so these are drawn whole; the others are cut.
+TEST_F(GLDraw, CutPicturesSampleWhatTheWholePictureSamples) {
+    constexpr int w = 640, h = 480;
+    CloseGraphics();
+    OpenGraphics(w, h, 0, 60, 0);
+    SetClsColor(0, 0, 0);
+    TImageRef filtered = LoadImageFile(PLATFORM_TEST_DATA "/picture_512x256.png");
+    TImageRef nearest = LoadImageFile(PLATFORM_TEST_DATA "/picture_512x256.png", IMAGE_MASKED);
+    TImageRef cover = LoadImageFile(PLATFORM_TEST_DATA "/picture_90x90.png", IMAGE_FILTERED);
+    ASSERT_TRUE(filtered && nearest && cover);
+    for (const TImageRef& image : {filtered, nearest, cover}) PlaceImageHandle(image, 0.5, 0.5);
+    struct Case {
+        double x, y;
+        bool filtered, cut;  // cut: the hidden-pixel pass leaves some of it out
+    } cases[] = {{256.001953125, 273.999, true, false}, {255.99609375, 274.00390625, true, true},
+                 {255.75, 273.5, true, true},           {255.734375, 206, false, false},
+                 {255.734375, 206.25, false, true}};
+    for (const Case& c : cases) {
+        auto scene = [&] {
+            Cls();
+            SetColor(250, 92, 0);
+            SetBlend(BLEND_MASKED);
+            DrawImageFrame(c.filtered ? filtered : nearest, c.x, c.y, 0);
+            SetColor(239, 232, 169);
+            SetBlend(BLEND_ALPHA);
+            DrawImageFrame(cover, 622.498046875, 375, 0);
+            std::vector<uint32_t> frame = platform_internal::GraphicsReadPixels(0, 0, w, h);
+            Flip(0);
+            return std::make_pair(frame, LastFrameRenderStats());
+        };
+        const auto [cut, cutStats] = scene();
+        platform_internal::GraphicsUseEquivalentStates(false);
+        const auto [whole, wholeStats] = scene();
+        platform_internal::GraphicsUseEquivalentStates(true);
+        size_t differ = 0, first = 0;
+        for (size_t p = 0; p < cut.size(); ++p)
+            if (cut[p] != whole[p] && !differ++) first = p;
+        EXPECT_EQ(differ, 0u) << "at " << c.x << ", " << c.y << "; first at " << first % w << ", " << first / w;
+        EXPECT_EQ(cutStats.pixels < wholeStats.pixels, c.cut) << "at " << c.x << ", " << c.y;
+    }
+    SetColor(255, 255, 255);
+    SetBlend(BLEND_MASKED);
+    CloseGraphics();
+    OpenGraphics(W, H, 0, 60, 0);
+}
+
 // Last: the window is closed and opened again.
 TEST_F(GLDraw, TexturesFollowTheWindowAcrossReopening) {
     DrawImageFrame(g_early, 3, 3, 0);
