@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 namespace gfx {
 
@@ -65,11 +66,11 @@ void TakeTexels(const CellTexels& t, CellPlace& place) {
     place.kind = t.partial ? kMixed : t.clear ? kBinary : kOpaque;
 }
 
-void Batch::Add(const Area& a, const Footprint& f) {
+void Batch::Add(const Area& a, Footprint&& f) {
     // A pixel's centre on an edge may go to either side: areas grow by a pixel to be safe.
     const Area grown{a.x0 - 1, a.y0 - 1, a.x1 + 1, a.y1 + 1};
     areas.push_back(grown);
-    footprints.push_back(f);
+    footprints.push_back(std::move(f));
     if (bounds.x0 > bounds.x1) {
         bounds = grown;
     } else {
@@ -136,6 +137,9 @@ unsigned FramePlanner::AllowedStates(int blend, uint32_t colour, AlphaKind kind,
 // as far as it lies within the guard band around the window; one with a corner that is no number
 // or no finite one draws nothing. False when nothing is left to draw.
 bool FramePlanner::Clip(Quad& q, CellPlace& uv) const {
+    const double lo = -kGuard, hx = width_ + kGuard, hy = height_ + kGuard;
+    if (q.x0 > lo && q.x0 < hx && q.x1 > lo && q.x1 < hx && q.y0 > lo && q.y0 < hy && q.y1 > lo && q.y1 < hy)
+        return true;  // inside the band, as every quad of a real frame is: nothing to clip
     if (!(std::isfinite(q.x0) && std::isfinite(q.y0) && std::isfinite(q.x1) && std::isfinite(q.y1))) return false;
     return ClipAxis(q.x0, q.x1, uv.u0, uv.u1, -kGuard, width_ + kGuard) &&
            ClipAxis(q.y0, q.y1, uv.v0, uv.v1, -kGuard, height_ + kGuard);
@@ -175,7 +179,8 @@ void FramePlanner::Cell(const CellDraw& cell, const Quad& full, const DrawState&
     if (aligned && s.sx == 1 && s.sy == 1 && !clipped && cell.mask && *cell.mask && std::abs(full.x0) < 1e6 &&
         std::abs(full.y0) < 1e6)
         footprint = {*cell.mask, int(full.x0), int(full.y0)};
-    if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, footprint)) return;
+    if (!Begin(place.texture, filters, AllowedStates(s.blend, colour, place.kind, smooth), visible, std::move(footprint)))
+        return;
     Push(visible, part, colour);
     const CellShape* shape = cell.shape ? cell.shape->get() : nullptr;
     // Parts are cut from the cell's own texel edges: a clipped quad has other edges.
@@ -269,7 +274,7 @@ void FramePlanner::AddOpaque(const TexelRect* rects, size_t n, const Quad& cell,
 // kinds can still join the batches after it. Only when none suits is a batch opened at the end,
 // queueing the earliest when all are in use. Joining never turns a batch sampled nearest into a
 // filtered one: a quad that must be filtered goes to a filtered batch.
-bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f) {
+bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, Footprint&& f) {
     if (!states) return false;
     const Area area{float(std::min(quad.x0, quad.x1)), float(std::min(quad.y0, quad.y1)),
                     float(std::max(quad.x0, quad.x1)), float(std::max(quad.y0, quad.y1))};
@@ -288,7 +293,7 @@ bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
         if (i == 0 || !suitsUpTo(i - 1) || Opened(i).MayTouch(area, f)) break;
     }
     if (join >= 0) {
-        Join(Opened(join), filters, states, area, f);
+        Join(Opened(join), filters, states, area, std::move(f));
         return true;
     }
     if (!equivalent_) {
@@ -298,23 +303,23 @@ bool FramePlanner::Begin(TextureId texture, unsigned filters, unsigned states, c
         first_ = (first_ + 1) % kOpenBatches;
         --open_;
     }
-    Open(Opened(open_++), texture, filters, states, area, f);
+    Open(Opened(open_++), texture, filters, states, area, std::move(f));
     return true;
 }
 
-void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f) {
+void FramePlanner::Join(Batch& batch, unsigned filters, unsigned states, const Area& area, Footprint&& f) {
     batch.filters &= filters;
     batch.states &= states;
-    batch.Add(area, f);
+    batch.Add(area, std::move(f));
     target_ = &batch;
 }
 
 void FramePlanner::Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area,
-                        const Footprint& f) {
+                        Footprint&& f) {
     batch.texture = texture;
     batch.filters = filters;
     batch.states = states;
-    batch.Add(area, f);
+    batch.Add(area, std::move(f));
     target_ = &batch;
 }
 
@@ -330,11 +335,12 @@ void FramePlanner::Push(const Quad& q, const CellPlace& p, uint32_t colour) {
         Open(Opened(open_++), texture, filters, states, bounds, {});
     }
     auto x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
-    std::vector<Vertex>& v = target_->vertices;
-    v.push_back({x0, y0, p.u0, p.v0, colour});
-    v.push_back({x1, y0, p.u1, p.v0, colour});
-    v.push_back({x1, y1, p.u1, p.v1, colour});
-    v.push_back({x0, y1, p.u0, p.v1, colour});
+    // One insertion of four: the batch's room was reserved, and four push_backs cost a draw more.
+    const Vertex quad[4] = {{x0, y0, p.u0, p.v0, colour},
+                            {x1, y0, p.u1, p.v0, colour},
+                            {x1, y1, p.u1, p.v1, colour},
+                            {x0, y1, p.u0, p.v1, colour}};
+    target_->vertices.insert(target_->vertices.end(), quad, quad + 4);
 }
 
 // A closed batch waits in the queue until the frame is shown or read, so that pixels its quads

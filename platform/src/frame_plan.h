@@ -93,7 +93,7 @@ struct Batch {
     std::vector<Area> areas;           // grown by a pixel, see Add
     std::vector<Footprint> footprints;  // per area
     Area bounds;
-    void Add(const Area& a, const Footprint& f);
+    void Add(const Area& a, Footprint&& f);
     // Some quad of the batch may change a pixel that a quad of area `a` and footprint `f` changes.
     bool MayTouch(const Area& a, const Footprint& f) const;
 };
@@ -145,9 +145,9 @@ private:
     void AddOpaque(const TexelRect* rects, size_t n, const Quad& cell, const Quad& drawn, double w, double h, int blend,
                    uint32_t colour);
     // Chooses the batch a draw goes to; false, and the draw is not drawn, when no GL state draws it.
-    bool Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, const Footprint& f = {});
-    void Join(Batch& batch, unsigned filters, unsigned states, const Area& area, const Footprint& f);
-    void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area, const Footprint& f);
+    bool Begin(TextureId texture, unsigned filters, unsigned states, const Quad& quad, Footprint&& f = {});
+    void Join(Batch& batch, unsigned filters, unsigned states, const Area& area, Footprint&& f);
+    void Open(Batch& batch, TextureId texture, unsigned filters, unsigned states, const Area& area, Footprint&& f);
     void Push(const Quad& q, const CellPlace& p, uint32_t colour);
     void Enqueue(Batch& batch);
     void EnqueueOpen();

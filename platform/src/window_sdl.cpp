@@ -2,9 +2,15 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,17 +107,21 @@ void HandleEvent(const SDL_Event& event) {
 
 // A window destroyed from outside makes the next drawing request fail with an X error, whose
 // default handler ends the program at once with code 1: no exit handler runs, nothing is saved.
-// While our window is open, any X error counts as a close request instead. The X library is the
-// one SDL loaded; its functions are looked up there, so nothing links to it.
-#if defined(SDL_VIDEO_DRIVER_X11)
-using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
-using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
-using XSyncFn = int (*)(Display*, Bool);
-using XIOErrorHandlerFn = int (*)(Display*);
-using XSetIOErrorHandlerFn = XIOErrorHandlerFn (*)(XIOErrorHandlerFn);
+// While our window is open, any X error counts as a close request instead.
 Display* g_xDisplay = nullptr;
-XSyncFn g_xSync = nullptr;
 bool g_xErrorSeen = false;
+bool g_opening = false;     // inside WindowOpen
+bool g_openFailed = false;  // and its failure already said
+
+constexpr char kLostWhileOpening[] = "graphics: cannot open the window: the connection to the display is lost\n";
+
+[[noreturn]] void ExitLostWhileOpening() {
+    if (!g_openFailed) {
+        std::fflush(stderr);
+        (void)!::write(2, kLostWhileOpening, sizeof kLostWhileOpening - 1);
+    }
+    ::_exit(1);
+}
 
 int OnXError(Display*, XErrorEvent* error) {
     if (!g_xErrorSeen)
@@ -123,29 +133,76 @@ int OnXError(Display*, XErrorEvent* error) {
 }
 
 // A lost connection (killed client, server gone) cannot be survived: the X library ends the program
-// with code 1 once this returns, so it never does. The scores and options are still written.
+// with code 1 once this returns, so it never does. Lost while the window is still being opened,
+// the window never opened; lost later, the scores and options are still written.
 int OnXConnectionLost(Display*) {
     static bool lost = false;
     if (lost) ::_exit(1);  // a handler touched the display again
     lost = true;
+    if (g_opening) ExitLostWhileOpening();
     std::fprintf(stderr, "graphics: the connection to the display is lost; closing\n");
     platform_internal::ExitWithoutDisplay();
 }
 
-// Set as soon as video starts: the window may be lost while it is still being set up.
+// Whether the X server hung up one of our connections to it. Only system calls: it runs in a
+// signal handler.
+bool XServerHungUp() {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+            continue;
+        // Named "/tmp/.X11-unix/X<n>", or the same in the abstract namespace (a leading NUL).
+        static constexpr char kXSocket[] = "/.X11-unix/X";
+        const size_t pathLength = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+        bool isX = false;
+        for (size_t at = 0; !isX && at + sizeof kXSocket - 1 <= pathLength; ++at)
+            isX = std::memcmp(peer.sun_path + at, kXSocket, sizeof kXSocket - 1) == 0;
+        pollfd state{fd, POLLIN, 0};
+        if (isX && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR))) return true;
+    }
+    return false;
+}
+
+// Mesa's software GL asks the server whether it has shared memory and reads the answer without
+// looking whether one came: when the server dies while the driver loads, that read is of a null
+// pointer. No request of ours falls between the last answer and that read, so no check can come
+// first; a fault while the window is being opened, with the server's end of a connection closed,
+// is therefore taken for the lost display it is. Any other fault goes on as it would have.
+struct sigaction g_faultBefore[2];
+
+void OnFaultWhileOpening(int signal, siginfo_t*, void*) {
+    if (XServerHungUp()) ExitLostWhileOpening();
+    ::sigaction(signal, &g_faultBefore[signal == SIGSEGV ? 0 : 1], nullptr);  // the fault repeats
+}
+
+// Everything that reaches the display while the window is being opened is under these.
+struct OpeningGuard {
+    OpeningGuard() {
+        g_opening = true;
+        g_openFailed = false;
+        struct sigaction fault {};
+        fault.sa_sigaction = OnFaultWhileOpening;
+        fault.sa_flags = SA_SIGINFO;
+        sigemptyset(&fault.sa_mask);
+        ::sigaction(SIGSEGV, &fault, &g_faultBefore[0]);
+        ::sigaction(SIGBUS, &fault, &g_faultBefore[1]);
+        // Before video starts: SDL's first requests may already meet a dead server.
+        XSetIOErrorHandler(OnXConnectionLost);
+    }
+    ~OpeningGuard() {
+        ::sigaction(SIGSEGV, &g_faultBefore[0], nullptr);
+        ::sigaction(SIGBUS, &g_faultBefore[1], nullptr);
+        g_opening = false;
+    }
+};
+
+// X errors while our window is open.
 void CatchXErrors() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x11) return;
-    auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
-    auto setIOHandler = reinterpret_cast<XSetIOErrorHandlerFn>(dlsym(x11, "XSetIOErrorHandler"));
-    g_xSync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"));
-    dlclose(x11);  // SDL still holds it
-    if (setIOHandler) setIOHandler(OnXConnectionLost);
-    if (!setHandler) return;
     g_xErrorSeen = false;
-    setHandler(OnXError);
+    XSetErrorHandler(OnXError);
 }
 
 void KeepXDisplay() {
@@ -157,14 +214,9 @@ void KeepXDisplay() {
 // Errors of the last requests on a lost window reach our handler before SDL closes the display
 // and puts the default handler back.
 void DrainXErrors() {
-    if (g_xDisplay && g_xSync) g_xSync(g_xDisplay, False);
+    if (g_xDisplay) XSync(g_xDisplay, False);
     g_xDisplay = nullptr;
 }
-#else
-void CatchXErrors() {}
-void KeepXDisplay() {}
-void DrainXErrors() {}
-#endif
 
 // The GL driver keeps allocations in its own globals; once SDL unloads it, the leak checker no
 // longer sees those roots and reports them, from a library it cannot even name. Sanitizer builds
@@ -204,25 +256,34 @@ void SetSwapInterval(int interval) {
 
 // Video started on a driver that shows something. An X server starting over (as it does when its
 // last client leaves) refuses connections for a moment, which SDL takes for no display at all: the
-// server named is asked again for a few seconds, unless the user chose a driver.
+// server named is asked again for a few seconds, unless the user chose a driver. With only DISPLAY
+// set, X is the only driver asked: the others' libraries would each complain on stderr of a display
+// they were never given.
 bool StartVideo() {
     const char* display = std::getenv("DISPLAY");
-    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    const bool showsNothing = started && ShowsNothing(SDL_GetCurrentVideoDriver());
-    if (started && !showsNothing) return true;
-    const std::string error = started ? "" : SDL_GetError();
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (display && *display && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool askX = display && *display && !SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool onlyX = askX && !(wayland && *wayland);
+    bool started = false, showsNothing = false;
+    std::string error;
+    if (!onlyX) {
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        showsNothing = started && ShowsNothing(SDL_GetCurrentVideoDriver());
+        if (started && !showsNothing) return true;
+        if (!started) error = SDL_GetError();
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (askX) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         started = false;
         for (int attempt = 0; attempt < 30 && !started; ++attempt) {
-            SDL_Delay(100);
+            if (attempt > 0 || !onlyX) SDL_Delay(100);
             started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         }
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         if (started) return true;
     }
-    if (showsNothing)
+    if (showsNothing || onlyX)
         std::fprintf(stderr, "graphics: cannot open the window: no display to show it on (DISPLAY %s%s)\n",
                      display ? "is " : "is unset", display ? display : "");
     else
@@ -233,6 +294,7 @@ bool StartVideo() {
 }  // namespace
 
 bool gfx::WindowOpen(int width, int height) {
+    OpeningGuard guard;
     if (!StartVideo()) return false;
     g_videoStarted = true;
     CatchXErrors();
@@ -248,6 +310,7 @@ bool gfx::WindowOpen(int width, int height) {
     if (g_window) g_context = SDL_GL_CreateContext(g_window);
     if (!g_context) {
         std::fprintf(stderr, "graphics: cannot open a %dx%d OpenGL window: %s\n", width, height, SDL_GetError());
+        g_openFailed = true;  // closing on a lost display ends the program without a second line
         WindowClose();
         return false;
     }

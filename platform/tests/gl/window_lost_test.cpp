@@ -1,7 +1,8 @@
 // The window taken away from outside, in a real X server: destroyed by another client, asked to
 // close by the window manager, its connection killed, or the server itself gone. Either way the
 // exit handlers run and the program ends with code 0; only a lost connection skips the rest of the
-// frame loop. A hang-up counts as SIGTERM does, and with no display at all the program says so and
+// frame loop. A server gone before the window is open is a window that could not open: one line and
+// code 1. A hang-up counts as SIGTERM does, and with no display at all the program says so and
 // fails instead of running unseen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -340,6 +344,204 @@ TEST(WindowLost, ServerGoneBeforeAWriteCountsAsALostConnection) {
     EXPECT_EQ(probe.Out(), "open\nhandler ran\n");
     EXPECT_EQ(probe.Err(), "graphics: the connection to the display is lost; closing\n");
     fs::remove_all(go);
+}
+
+// The test's own X server, reached through a relay that kills it at a chosen step of a program's
+// start-up: as the program first asks for a given extension (the n-th time, over all its
+// connections), or a given time after `Start`. From then on no server answers on that display, and
+// its number stays claimed, so no other server takes it while the program retries.
+class ServerKilledAt {
+public:
+    ServerKilledAt(const std::string& extension, int occurrence, int ms)
+        : extension_(extension), occurrence_(occurrence), ms_(ms) {
+        if (server_.number.empty()) return;
+        for (int n = 700; n < 800 && number_ < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int fd = ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            if (fd < 0) continue;
+            // Our pid, as a server writes its own: another server takes a lock without a live one.
+            char pid[16];
+            std::snprintf(pid, sizeof pid, "%10d\n", int(::getpid()));
+            const bool written = ::write(fd, pid, 11) == 11;
+            ::close(fd);
+            lock_ = lock;
+            if (!written) break;
+            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
+            ::unlink(path_.c_str());
+            listen_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = Address(path_);
+            if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listen_, 8) == 0)
+                number_ = n;
+        }
+    }
+    ~ServerKilledAt() {
+        stop_ = true;
+        if (relay_.joinable()) relay_.join();
+        Kill();
+        if (!lock_.empty()) ::unlink(lock_.c_str());
+    }
+    std::string Name() const { return number_ < 0 ? "" : ":" + std::to_string(number_); }
+    void Start() {
+        start_ = std::chrono::steady_clock::now();
+        relay_ = std::thread([this] { Relay(); });
+    }
+    bool Killed() const { return killed_; }
+
+private:
+    struct Connection {
+        int client, server;
+        std::string requests;  // not yet whole
+        bool setUp = false;    // the connection's opening block passed
+    };
+
+    static sockaddr_un Address(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+    static unsigned Short(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+
+    // Whether the program's bytes reach the step where the server dies. Requests in the client's
+    // byte order, little-endian here.
+    bool Reaches(Connection& c, const char* data, size_t size) {
+        c.requests.append(data, size);
+        for (;;) {
+            size_t length = 0;
+            if (!c.setUp) {
+                if (c.requests.size() < 12) return false;
+                length = 12 + (Short(c.requests, 6) + 3) / 4 * 4 + (Short(c.requests, 8) + 3) / 4 * 4;
+            } else {
+                if (c.requests.size() < 8) return false;
+                length = Short(c.requests, 2) * 4;
+                if (length == 0) length = (Short(c.requests, 4) | Short(c.requests, 6) << 16) * 4;  // big request
+            }
+            if (length == 0 || c.requests.size() < length) return false;
+            constexpr uint8_t kQueryExtension = 98;
+            if (c.setUp && uint8_t(c.requests[0]) == kQueryExtension &&
+                c.requests.compare(8, Short(c.requests, 4), extension_) == 0 && ++seen_ == occurrence_)
+                return true;
+            c.setUp = true;
+            c.requests.erase(0, length);
+        }
+    }
+    // All of it, or false; never a signal when the other end is gone.
+    static bool Send(int to, const char* data, size_t size) {
+        for (size_t sent = 0; sent < size;) {
+            const ssize_t m = ::send(to, data + sent, size - sent, MSG_NOSIGNAL);
+            if (m <= 0) return false;
+            sent += size_t(m);
+        }
+        return true;
+    }
+    // The server and every connection to it gone; the display no longer taken.
+    void Kill() {
+        if (server_.pid > 0) {
+            ::kill(server_.pid, SIGKILL);
+            ::waitpid(server_.pid, nullptr, 0);
+            server_.pid = -1;
+        }
+        for (Connection& c : connections_)
+            if (c.client >= 0) ::close(c.client), ::close(c.server), c.client = -1;
+        if (listen_ >= 0) ::close(listen_), ::unlink(path_.c_str());
+        listen_ = -1;
+        killed_ = true;
+    }
+    void Relay() {
+        while (!stop_ && !killed_) {
+            if (extension_.empty() && std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(ms_)) {
+                Kill();
+                break;
+            }
+            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            for (const Connection& c : connections_) {
+                fds.push_back({c.client, POLLIN, 0});
+                fds.push_back({c.server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 1) <= 0) continue;
+            for (size_t i = 0; i < connections_.size() && !killed_; ++i) {
+                Connection& c = connections_[i];
+                char buffer[65536];
+                bool open = true;
+                if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
+                    // Passed on unless it is where the server dies.
+                    const ssize_t n = ::read(c.client, buffer, sizeof buffer);
+                    if (n > 0 && Reaches(c, buffer, size_t(n))) {
+                        Kill();
+                        break;
+                    }
+                    open = n > 0 && Send(c.server, buffer, size_t(n));
+                }
+                if (open && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP))) {
+                    const ssize_t n = ::read(c.server, buffer, sizeof buffer);
+                    open = n > 0 && Send(c.client, buffer, size_t(n));
+                }
+                if (!open) ::close(c.client), ::close(c.server), c.client = c.server = -1;
+            }
+            if (!killed_ && (fds[0].revents & POLLIN)) {
+                const int client = ::accept(listen_, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address = Address("/tmp/.X11-unix/X" + server_.number);
+                if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    connections_.push_back({client, server, {}, false});
+                } else {
+                    ::close(client);
+                    ::close(server);
+                }
+            }
+        }
+    }
+
+    OwnServer server_;
+    std::string extension_;
+    int occurrence_, ms_, seen_ = 0;
+    std::string path_, lock_;
+    int listen_ = -1, number_ = -1;
+    std::vector<Connection> connections_;
+    std::chrono::steady_clock::time_point start_;
+    std::atomic<bool> stop_{false}, killed_{false};
+    std::thread relay_;
+};
+
+// The X server killed while the program starts: whatever step it reached, it ends with one line and
+// a failed exit (the window never opened) or, once the window is open, as any lost connection does.
+// Never by a signal, never with the X library's own words.
+TEST(WindowLost, ServerKilledDuringStartUp) {
+    struct Moment {
+        const char* what;
+        const char* extension;  // asked for the `occurrence`-th time; none: `ms` after start
+        int occurrence, ms;
+    } moments[] = {
+        {"as the first connection is made", "BIG-REQUESTS", 1, 0},
+        {"as video starts", "XKEYBOARD", 2, 0},
+        {"as the window is made", "RANDR", 1, 0},
+        {"as GL is looked up", "GLX", 1, 0},
+        {"while the GL driver loads", "MIT-SHM", 1, 0},
+        {"as the GL context is made current", "MIT-SHM", 3, 0},
+        {"at once", "", 0, 0},
+    };
+    const std::string opened = "graphics: the connection to the display is lost; closing\n";
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        ServerKilledAt display(m.extension, m.occurrence, m.ms);
+        ASSERT_NE(display.Name(), "") << "no X server or no display number free";
+        Probe probe({"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        display.Start();
+        const int status = probe.Wait(60);
+        const std::string err = probe.Err();
+        EXPECT_TRUE(display.Killed()) << "the program never asked for " << m.extension << "; stderr: " << err;
+        ASSERT_NE(status, -1) << "still running; stderr: " << err;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(probe.Out(), "open\nhandler ran\n");
+            EXPECT_EQ(err, opened);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+            EXPECT_EQ(probe.Out(), "");
+            EXPECT_EQ(err.rfind("graphics: cannot open the window: ", 0), 0u) << err;
+        }
+    }
 }
 
 // No display to reach: one line that says so and a failed exit, never a window that no one sees.
