@@ -542,7 +542,7 @@ TEST(Sound, SoundsThatCostTooMuchToDecodeAreRefused) {
         }
     }
     // Twenty seconds of noise, stereo at the encoder's highest quality: the dearest of real game sounds.
-    WriteOgg(path, 2, 44100, 20 * 44100, [](int, int i) { return float((i * 7919) % 2001 - 1000) / 2000; }, 1.0f);
+    WriteOgg(path, 2, 44100, 20 * 44100, [](int, int i) { return float(int(uint32_t(i) * 7919u % 2001) - 1000) / 2000; }, 1.0f);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(LoadSoundFile(path));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
