@@ -17,6 +17,7 @@
 #include "background.h"
 #include "core_internal.h"
 #include "internal.h"
+#include "regular_file.h"
 #include "vorbis_headers.h"
 
 // Sounds are decoded whole at load (the games play short effects) into the mixer's own format,
@@ -222,16 +223,15 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string
     if (path.empty()) return fail("no file name");
     std::vector<unsigned char> bytes;
     {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return fail(std::strerror(errno));
-        struct stat st;
-        if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (st.st_size > off_t(kMaxFileBytes)) {
-                std::fclose(file);
-                return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
-            }
-            bytes.reserve(size_t(st.st_size) + 1);  // and a byte to meet the end in
+        std::string why;
+        int64_t size = 0;
+        std::FILE* file = platform_internal::OpenRegularFileStream(path, why, nullptr, &size);
+        if (!file) return fail(why);
+        if (size > int64_t(kMaxFileBytes)) {
+            std::fclose(file);
+            return fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
         }
+        bytes.reserve(size_t(size) + 1);  // and a byte to meet the end in
         // Read into the buffer as it stands: a piece past its capacity would double it.
         constexpr size_t kPiece = 65536;
         for (size_t n = 1; n > 0 && bytes.size() <= kMaxFileBytes;) {

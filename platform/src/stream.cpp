@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "regular_file.h"
+
+using platform_internal::NotRegular;
 
 // Paths are UTF-8 and go to the file system as they are.
 
@@ -107,57 +110,20 @@ TStreamRef LoadFailed(const std::string& path, const std::string& reason) {
     return nullptr;
 }
 
-// Why a file that is not a regular one is left alone. The file itself is named when it is not the
-// one the message names: the end of a symbolic link, or a check copy saved in place of a save.
-std::string NotRegular(mode_t mode, const std::string& actual, const std::string& named) {
-    const bool elsewhere = actual != named;
-    if (S_ISDIR(mode)) return elsewhere ? "\"" + actual + "\" is a directory" : std::strerror(EISDIR);
-    const char* kind = S_ISCHR(mode)    ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISFIFO(mode) ? "a FIFO"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "something else";
-    return (elsewhere ? "\"" + actual + "\" is " : std::string()) + kind + ", not a regular file";
-}
-
-// Where a file that is not a regular one lies, for its message: through a link, the link's end.
-std::string ResolvedForMessage(const std::string& path) {
-    struct stat st;
-    char resolved[PATH_MAX];
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), resolved)) return resolved;
-    return path;
-}
-
 }  // namespace
 
 TStreamRef OpenStreamImpl(const std::string& path, bool writing, const std::string& name) {
     if (path.empty()) return nullptr;
     auto s = TStreamRef(new TStream());
     if (!writing) {
-        // Only regular files: a directory or a FIFO would fail or block on read, and a device is
-        // not even opened (opening one can act on it). The descriptor's own kind is checked again,
-        // without blocking on a FIFO, for a file replaced between the two looks. A missing file
-        // is no refusal: a first start has none.
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? nullptr : LoadFailed(path, std::strerror(errno));
-        if (!S_ISREG(st.st_mode)) return LoadFailed(path, NotRegular(st.st_mode, ResolvedForMessage(path), path));
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return errno == ENOENT ? nullptr : LoadFailed(path, std::strerror(errno));
-        if (::fstat(fd, &st) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return LoadFailed(path, std::strerror(error));
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return LoadFailed(path, NotRegular(st.st_mode, ResolvedForMessage(path), path));
-        }
-        ::fcntl(fd, F_SETFL, 0);
-        s->fd_ = fd;
-        s->size_ = st.st_size;
+        // Only regular files; a missing file is no refusal: a first start has none.
+        platform_internal::RegularFile file = platform_internal::OpenRegularFile(path);
+        if (file.fd < 0) return file.missing ? nullptr : LoadFailed(path, file.why);
+        s->fd_ = file.fd;
+        s->size_ = file.size;
         s->path_ = path;
         // A small file needs no more buffer than itself; a file that grows is read on in pieces.
-        s->bufSize_ = size_t(std::clamp<int64_t>(st.st_size + 1, 512, 64 * 1024));
+        s->bufSize_ = size_t(std::clamp<int64_t>(file.size + 1, 512, 64 * 1024));
         s->buf_.reset(new unsigned char[s->bufSize_]);
         return s;
     }
