@@ -1,5 +1,9 @@
 // The frame's helpers and screens: clock text, buttons, panning, the sound switch, the name entry.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "fixture.h"
+#include "platform/testing/fifo_watch.h"
 
 TEST(FormatTime, MinutesAndWholeSeconds) {
     const std::pair<int, const char*> cases[] = {
@@ -7,6 +11,29 @@ TEST(FormatTime, MinutesAndWholeSeconds) {
         {0, "0:00"},     {9000, "0:09"},  {600000, "10:00"}, {59999, "0:59"},
     };
     for (const auto& [ms, text] : cases) EXPECT_EQ(FormatTime(ms), text) << ms;
+}
+
+// A FIFO or a device in place of a picture or a sound is not waited on nor read: start-up says so
+// and goes on as without the file.
+TEST_F(GalleryTest, StartUpGoesOnPastAFifoOrDeviceInPlaceOfAnAsset) {
+    std::filesystem::create_directories("Data/sfx");
+    std::filesystem::remove("Data/gfx/Title.png");
+    ASSERT_EQ(::mkfifo("Data/gfx/Title.png", 0600), 0);
+    ASSERT_EQ(::mkfifo("Data/sfx/klick.ogg", 0600), 0);
+    const bool device = ::mknod("Data/sfx/peng.ogg", S_IFCHR | 0600, makedev(1, 5)) == 0;  // endless zeros
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(fixture::ReturnsWithoutWaiting(Startup, {"Data/gfx/Title.png", "Data/sfx/klick.ogg"}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines = {"image: cannot load \"Data/gfx/Title.png\": a FIFO, not a regular file\n",
+                                      "cannot load sound \"Data/sfx/klick.ogg\": a FIFO, not a regular file\n"};
+    if (device) lines.push_back("cannot load sound \"Data/sfx/peng.ogg\": a character device, not a regular file\n");
+    for (const std::string& line : lines) EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(ImgTitle, nullptr);
+    EXPECT_EQ(SndKlick, nullptr);
+    EXPECT_EQ(SndPeng, nullptr);
+    ASSERT_NE(ImgMenuButtons, nullptr);
+    RunFrame();
+    EXPECT_FALSE(ImageDraws(ImgMenuButtons).empty()) << "the menu is drawn";
 }
 
 TEST_F(GalleryTest, ButtonAreasAreOpen) {

@@ -3,10 +3,14 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "font_internal.h"
 #include "platform/text.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -18,6 +22,33 @@ FT_Library Library() {
         return lib;
     }();
     return library;
+}
+
+// A font file is opened as every other file is (FreeType's own opening would wait on a FIFO) and
+// read through its descriptor as FreeType asks. FreeType closes the stream on failure as well as
+// with the face.
+struct FileStream {
+    FT_StreamRec rec{};
+    int fd = -1;
+};
+
+unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const int fd = reinterpret_cast<FileStream*>(stream)->fd;
+    if (count == 0) return offset > stream->size ? 1 : 0;  // a seek
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+void CloseFileStream(FT_Stream stream) {
+    auto* file = reinterpret_cast<FileStream*>(stream);
+    ::close(file->fd);
+    delete file;
 }
 
 int RoundUp26_6(FT_Pos v) { return int((v + 63) >> 6); }
@@ -115,13 +146,33 @@ TFontRef OpenFont(const std::string& path, const uint8_t* data, size_t size, int
     FT_Library lib = Library();
     FT_Face face = nullptr;
     FT_Error error = 1;
-    if (lib && pixelSize > 0) {
-        error = data ? FT_New_Memory_Face(lib, data, FT_Long(size), 0, &face) : FT_New_Face(lib, path.c_str(), 0, &face);
+    std::string why;
+    if (lib && pixelSize > 0 && data) {
+        error = FT_New_Memory_Face(lib, data, FT_Long(size), 0, &face);
+    } else if (lib && pixelSize > 0) {
+        platform_internal::RegularFile file = platform_internal::OpenRegularFile(path);
+        why = file.why;
+        if (file.fd >= 0 && uint64_t(file.size) <= 0xffffffffu) {
+            auto* stream = new FileStream;
+            stream->fd = file.fd;
+            stream->rec.size = static_cast<unsigned long>(file.size);
+            stream->rec.descriptor.value = file.fd;
+            stream->rec.read = ReadFileStream;
+            stream->rec.close = CloseFileStream;
+            FT_Open_Args args{};
+            args.flags = FT_OPEN_STREAM;
+            args.stream = &stream->rec;
+            error = FT_Open_Face(lib, &args, 0, &face);
+        } else if (file.fd >= 0) {
+            ::close(file.fd);
+            why = "larger than 4 GB";
+        }
     }
     if (error == 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) error = 1;
     if (error != 0) {
         if (face) FT_Done_Face(face);
-        std::fprintf(stderr, "font: cannot load \"%s\"\n", path.c_str());
+        if (why.empty()) std::fprintf(stderr, "font: cannot load \"%s\"\n", path.c_str());
+        else std::fprintf(stderr, "font: cannot load \"%s\": %s\n", path.c_str(), why.c_str());
         return nullptr;
     }
     if (style & FONT_ITALIC) {

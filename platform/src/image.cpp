@@ -16,6 +16,7 @@
 
 #include "background.h"
 #include "internal.h"
+#include "regular_file.h"
 #include "renderer.h"
 
 namespace {
@@ -41,13 +42,10 @@ uint32_t BigEndian32(const unsigned char* p) {
 constexpr int kMaxChunks = 1 << 16;
 
 bool ReadPixelChunks(const std::string& path, std::string& bytes, std::string& why) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(size_t(std::min<off_t>(st.st_size, 1 << 20)));
+    int64_t size = 0;
+    std::FILE* file = platform_internal::OpenRegularFileStream(path, why, nullptr, &size);
+    if (!file) return false;
+    bytes.reserve(size_t(std::min<int64_t>(size, 1 << 20)));
     uint64_t room = 1 << 20;  // for the chunks beside the pixel data
     bool sized = false;
     bytes.resize(8);

@@ -51,6 +51,13 @@ TEST_F(FontTest, MissingFileGivesNoFontAndSelectionFallsBackToBuiltIn) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(err.find("/nonexistent/sylfaen.ttf"), std::string::npos) << err;
+    // A file that is no font gives none either.
+    const std::string notFont = ::testing::TempDir() + "not_a_font.ttf";
+    std::ofstream(notFont) << "not a font at all";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadFontFile(notFont, 16, FONT_SMOOTH), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "font: cannot load \"" + notFont + "\"\n");
+    ::unlink(notFont.c_str());
 
     TFontRef serif = LoadFontFile(kSerif, 24, FONT_SMOOTH);
     ASSERT_NE(serif, nullptr);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/testing/fifo_watch.h"
 #include "town_fixture.h"
 
 namespace {
@@ -45,6 +47,28 @@ TEST_F(MainLoopTest, StartUpShowsLoadingAndOpensTheMenu) {
     ASSERT_FALSE(frameTexts.empty());
     EXPECT_EQ(frameTexts.back(), "FPS: 0");
     EXPECT_EQ(headless::DrawCalls().front().kind, headless::DrawCall::CLS);
+}
+
+// A FIFO in place of a picture or the font is not waited on: start-up says so and goes on as
+// without the file, the built-in font writing the text.
+TEST_F(MainLoopTest, StartUpGoesOnPastAFifoInPlaceOfAnAsset) {
+    std::filesystem::create_directories("gfx");
+    std::filesystem::create_directories("font");
+    ASSERT_EQ(::mkfifo("gfx/terrain.png", 0600), 0);
+    ASSERT_EQ(::mkfifo("font/sylfaen.ttf", 0600), 0);
+    TTimerRef timer;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(fixture::ReturnsWithoutWaiting([&] { timer = startUp(); }, {"gfx/terrain.png", "font/sylfaen.ttf"}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* line : {"font: cannot load \"font/sylfaen.ttf\": a FIFO, not a regular file\n",
+                             "image: cannot load \"gfx/terrain.png\": a FIFO, not a regular file\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(gameFont, nullptr);
+    EXPECT_EQ(imageAt(TResManager::IMG_TERRAIN), nullptr);
+    headless::ClearDrawCalls();
+    runFrame(timer);
+    ASSERT_FALSE(texts().empty());
+    EXPECT_EQ(texts().back(), "FPS: 0");
 }
 
 TEST_F(MainLoopTest, FrameTimeStartsAtZeroAndIsCappedBeforeTheSpeed) {
