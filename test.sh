@@ -3,34 +3,55 @@
 # briefly; last, fails if a test left a process running.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/setup.sh
+# Every process this run starts carries its mark (scripts/harness.py), whatever it becomes: the
+# check at the end and a stop find the run's own processes by it, and never touch the user's, such
+# as a game started from build/, nor another run's. A run started inside another one adds its own
+# name to the mark, so the outer run still counts it as its own.
+run="test_sh-$$-$(date +%s%N)"
+export TEST_RUN_MARK="${TEST_RUN_MARK:+$TEST_RUN_MARK/}$run"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-# The tests' temporary copies go in a folder of this run's own, so that the check at the end
-# tells their programs from those of any other run on the machine.
+# The tests' temporary copies go in a folder of this run's own, removed at the end.
 TMPDIR="$(mktemp -d "${TMPDIR:-/tmp}/test_sh.XXXXXX")"
 export TMPDIR
+
+steps() {
+  bash scripts/setup.sh
+  for preset in default asan; do
+    echo "=== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+  done
+  # Each fuzz target for a short while, all at once (scripts/fuzz.sh runs them longer).
+  echo "=== fuzz"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  ctest --preset fuzz
+}
+
 leftovers() {
   local code=$?
   echo "=== left running"
-  python3 scripts/leftovers.py "$PWD/build" "$TMPDIR" || code=1
+  python3 scripts/leftovers.py "$run" || code=1
   rm -rf "$TMPDIR"
   exit $code
 }
+# bash runs a trap only once its foreground command has returned: the steps run in the background,
+# so that a signal ends the run at once, and with it every process of the run.
+stop() {
+  trap - HUP INT TERM
+  echo "=== stopped by a signal: ending the run's processes"
+  [ -z "${steps_pid:-}" ] || kill -TERM "$steps_pid" 2>/dev/null || true
+  python3 scripts/leftovers.py --end "$run" || true
+  exit "$1"
+}
 trap leftovers EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-for preset in default asan; do
-  echo "=== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
-# Each fuzz target for a short while, all at once (scripts/fuzz.sh runs them longer).
-echo "=== fuzz"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-ctest --preset fuzz
+trap 'stop 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
+steps &
+steps_pid=$!
+wait "$steps_pid"

@@ -51,9 +51,26 @@ for ((place = first; place < first + at_once; place++)); do
   exec {lock}>"$base/place$place.lock"
   flock -n "$lock" || { echo "fresh_runs.sh: place $place in $base is in use (--place-from K)" >&2; exit 2; }
 done
+# The runs' test commands nest their marks under this one (scripts/harness.py): a stop ends what
+# they started in sessions of their own too (games, X servers), even when a run had to be killed.
+mark="fresh_runs-$$-$(date +%s%N)"
+export TEST_RUN_MARK="${TEST_RUN_MARK:+$TEST_RUN_MARK/}$mark"
+STOP_SECONDS=30
 groups=()
 stop_all() {
+  trap - INT TERM HUP
+  echo "fresh_runs: stopping"
   for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null; done
+  # A test command ends its run in a few seconds; one that does not is killed.
+  local deadline=$((SECONDS + STOP_SECONDS)) g left
+  while :; do
+    left=0
+    for g in "${groups[@]}"; do kill -0 -- "-$g" 2>/dev/null && left=1; done
+    [ $left = 0 ] || [ $SECONDS -ge $deadline ] && break
+    sleep 0.5
+  done
+  for g in "${groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null; done
+  python3 "$repo/scripts/leftovers.py" --end "$mark"
   wait
   for ((place = first; place < first + at_once; place++)); do rm -rf "$base/place$place"; done
   echo "fresh_runs: stopped"

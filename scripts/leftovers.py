@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Fails when a process started from one of the given folders is still alive: its program, its
-working folder or one of its arguments lies in one. The test command runs it last, over the build
-folder and the folder that held the tests' temporary copies, so that no test leaves a program or an
-X server running unseen. Each one found is named with its stacks (gdb, when installed), then killed.
+"""The processes of one test run, found by the run's mark (harness.RUN_MARK in their environment),
+whatever they were started from and wherever they went: a daemonised grandchild, an X server, a game.
+Processes without the mark are never touched: a game the user started from the build folder, a shell
+sitting there, another run's programs.
 
-    leftovers.py FOLDER...
+    leftovers.py MARK        fails when a process of the run is still alive: names each with its
+                             stacks (gdb, when installed), then ends it. ./test.sh runs it last.
+    leftovers.py --end MARK  ends every process of the run, asking first (SIGTERM), then killing
+                             what is still there after a few seconds. ./test.sh stopped runs it.
 """
 import os
 import signal
@@ -12,83 +15,81 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
-from xserver import stacks  # noqa: E402
+import harness  # noqa: E402
+
+GRACE_SECONDS = 5
 
 
-def ancestors():
-    pids, pid = set(), os.getpid()
-    while pid > 1:
-        pids.add(pid)
+def signal_all(found, signum):
+    for s in found:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                stat = f.read()
-            pid = int(stat[stat.rindex(")") + 2:].split()[1])
-        except (OSError, ValueError):
-            break
-    return pids
+            os.kill(s.pid, signum)
+        except ProcessLookupError:
+            pass
 
 
-def under(path, roots):
-    path = path.removesuffix(" (deleted)")
-    return any(path == root or path.startswith(root + "/") for root in roots)
+def still(found):
+    """Those of found that are the same processes and not yet gone."""
+    return [s for s in found if (now := harness.stat(s.pid)) is not None and now.start == s.start
+            and now.state not in "ZX"]
 
 
-def find(roots):
-    """(pid, state, ppid, exe, cmdline) of each live process that comes from one of the roots."""
-    mine, found = ancestors(), []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) in mine:
-            continue
-        base = "/proc/" + entry
-        try:
-            with open(base + "/stat") as f:
-                stat = f.read()
-            fields = stat[stat.rindex(")") + 2:].split()
-            if fields[0] in "ZX":
-                continue
-            with open(base + "/cmdline", "rb") as f:
-                args = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
-            places = args[:]
-            for link in ("exe", "cwd"):
-                try:
-                    places.append(os.readlink(base + "/" + link))
-                except OSError:
-                    pass
-        except (OSError, ValueError):
-            continue
-        if any(under(p, roots) for p in places):
-            try:
-                exe = os.readlink(base + "/exe")
-            except OSError:
-                exe = "?"
-            found.append((int(entry), fields[0], int(fields[1]), exe, " ".join(args)))
+def wait_gone(found, seconds):
+    deadline = time.monotonic() + seconds
+    while (found := still(found)) and time.monotonic() < deadline:
+        time.sleep(0.1)
     return found
 
 
-def main(argv):
-    if not argv:
-        print(__doc__.strip())
-        return 2
-    roots = [os.path.realpath(a) for a in argv]
+def end(mark):
+    """Ends every process of the run, also those that a process being ended starts meanwhile."""
+    ended, quiet_rounds, deadline = 0, 0, time.monotonic() + 4 * GRACE_SECONDS
+    while quiet_rounds < 2 and time.monotonic() < deadline:
+        found = harness.marked(mark)
+        if not found:
+            quiet_rounds += 1
+            time.sleep(0.2)
+            continue
+        quiet_rounds = 0
+        ended += len(found)
+        signal_all(found, signal.SIGTERM)
+        left = wait_gone(found, GRACE_SECONDS)
+        signal_all(left, signal.SIGKILL)
+        wait_gone(left, GRACE_SECONDS)
+    left = harness.marked(mark)
+    print("leftovers: ended %d process(es) of the run%s" % (
+        ended, "; still running: %s" % [s.pid for s in left] if left else ""), flush=True)
+    return 1 if left else 0
+
+
+def check(mark):
     # A program told to stop a moment ago may still be on its way out.
-    deadline = time.monotonic() + 5
-    found = find(roots)
+    deadline = time.monotonic() + GRACE_SECONDS
+    found = harness.marked(mark)
     while found and time.monotonic() < deadline:
         time.sleep(0.2)
-        found = find(roots)
+        found = harness.marked(mark)
     if not found:
-        print("leftovers: no process from %s is left running" % " or ".join(roots))
+        print("leftovers: no process of run %s is left running" % mark, flush=True)
         return 0
-    for pid, state, ppid, exe, cmdline in found:
-        print("LEFT RUNNING: pid %d (state %s, parent %d) exe %s\n    %s" % (pid, state, ppid, exe, cmdline))
-        print(stacks(pid))
-    for pid, *_ in found:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    print("leftovers: %d process(es) left running by the tests (killed now)" % len(found))
+    for s in found:
+        print("LEFT RUNNING: pid %d (state %s, parent %d) exe %s\n    %s" % (
+            s.pid, s.state, s.ppid, harness.exe(s.pid), harness.cmdline(s.pid)), flush=True)
+        print(harness.stacks(s.pid), flush=True)
+    signal_all(found, signal.SIGKILL)
+    wait_gone(found, GRACE_SECONDS)
+    print("leftovers: %d process(es) left running by the tests (killed now)" % len(found), flush=True)
     return 1
+
+
+def main(argv):
+    stop = argv[:1] == ["--end"]
+    if stop:
+        argv = argv[1:]
+    if len(argv) != 1 or not argv[0] or "/" in argv[0]:
+        print(__doc__.strip())
+        return 2
+    return end(argv[0]) if stop else check(argv[0])
 
 
 if __name__ == "__main__":

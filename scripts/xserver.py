@@ -16,12 +16,14 @@ child the test never started left behind.
 """
 import os
 import select
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from harness import exe, processes, stacks, with_mark  # noqa: E402
 
 SCREEN = "1280x1024x24"
 NO_SESSION_BUS = "unix:path=/nonexistent/no-session-bus"
@@ -94,17 +96,23 @@ class XServer:
         return self._log.read().decode(errors="replace")
 
     def stop(self):
+        """Ends the server; raises RuntimeError when it outlives SIGKILL."""
         with SignalsHeld():
-            if self.proc is not None and self.proc.poll() is None:
-                self.proc.terminate()
-                try:
-                    self.proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    self.proc.kill()
-                    self.proc.wait()
-            if not self._log.closed:
-                self._last_log = self.log()
-                self._log.close()
+            try:
+                if self.proc is not None and self.proc.poll() is None:
+                    self.proc.terminate()
+                    try:
+                        self.proc.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        self.proc.kill()
+                        try:
+                            self.proc.wait(timeout=20)
+                        except subprocess.TimeoutExpired:
+                            raise RuntimeError("X server %s (pid %d) outlived SIGKILL" % (self.display, self.proc.pid))
+            finally:
+                if not self._log.closed:
+                    self._last_log = self.log()
+                    self._log.close()
 
     def __enter__(self):
         return self.start()
@@ -115,50 +123,7 @@ class XServer:
 
 def group_members(pgid):
     """(pid, state, exe) of every process still in the group, zombies included."""
-    members = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-            fields = stat[stat.rindex(")") + 2:].split()
-            if int(fields[2]) != pgid:
-                continue
-            try:
-                exe = os.readlink("/proc/%s/exe" % entry)
-            except OSError:
-                exe = "?"
-            members.append((int(entry), fields[0], exe))
-        except (OSError, ValueError):
-            continue
-    return members
-
-
-def stacks(pid):
-    """Every thread's stack (gdb), or without gdb each thread's state and kernel wait channel."""
-    if shutil.which("gdb"):
-        try:
-            r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt"],
-                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
-            return r.stdout + r.stderr
-        except subprocess.TimeoutExpired:
-            return "(gdb took longer than 120 s)"
-    lines = ["(no gdb: each thread's state and kernel wait channel)"]
-    try:
-        tids = sorted(os.listdir("/proc/%d/task" % pid), key=int)
-    except OSError:
-        return "(gone)"
-    for tid in tids:
-        try:
-            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                stat = f.read()
-            with open("/proc/%d/task/%s/wchan" % (pid, tid)) as f:
-                wchan = f.read()
-            lines.append("thread %s %s %s" % (tid, stat[stat.index("("):stat.rindex(")") + 3], wchan))
-        except OSError:
-            pass
-    return "\n".join(lines)
+    return [(p.pid, p.state, exe(p.pid)) for p in processes(zombies=True) if p.pgid == pgid]
 
 
 class Program:
@@ -174,7 +139,7 @@ class Program:
         self.name, self.server, self.log_path = name, server, log_path
         self.explained = False
         self._out = open(log_path, "wb") if log_path else None
-        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=self._out,
+        self.proc = subprocess.Popen(argv, env=with_mark(env), cwd=cwd, stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=subprocess.STDOUT if self._out else None, start_new_session=True)
         self.pid = self.proc.pid
 
@@ -215,25 +180,31 @@ class Program:
 
     def end(self):
         """Kills the program's whole group and waits until every member is gone. Returns the
-        (pid, state, exe) of the members it found running besides the program itself."""
+        (pid, state, exe) of the members it found running besides the program itself; raises
+        RuntimeError when the group outlives SIGKILL."""
         with SignalsHeld():
-            extra = [m for m in group_members(self.pid) if m[0] != self.pid and m[1] != "Z"]
             try:
-                os.killpg(self.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.proc.wait()
-            deadline = time.monotonic() + 20
-            while True:
-                left = [m for m in group_members(self.pid) if m[1] != "Z"]
-                if not left:
-                    break
-                if time.monotonic() > deadline:
-                    raise RuntimeError("%s's process group outlived SIGKILL: %s" % (self.name, left))
-                time.sleep(0.1)
-            if self._out is not None:
-                self._out.close()
-            return extra
+                extra = [m for m in group_members(self.pid) if m[0] != self.pid and m[1] != "Z"]
+                try:
+                    os.killpg(self.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                deadline = time.monotonic() + 20
+                try:
+                    self.proc.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    raise RuntimeError("%s (pid %d) outlived SIGKILL" % (self.name, self.pid))
+                while True:
+                    left = [m for m in group_members(self.pid) if m[1] != "Z"]
+                    if not left:
+                        break
+                    if time.monotonic() > deadline:
+                        raise RuntimeError("%s's process group outlived SIGKILL: %s" % (self.name, left))
+                    time.sleep(0.1)
+                return extra
+            finally:
+                if self._out is not None:
+                    self._out.close()
 
     def __enter__(self):
         return self
@@ -287,12 +258,22 @@ def main(argv):
     except RuntimeError as e:
         print("xserver.py: %s" % e, file=sys.stderr, flush=True)
     finally:
-        if program is not None:
-            left = program.end()
-            if left and code == 0:
-                print("xserver.py: %s left running: %s" % (argv[0], left), file=sys.stderr, flush=True)
-                code = 1
-        server.stop()
+        # The server is stopped on every way out, also when ending the program fails.
+        try:
+            if program is not None:
+                left = program.end()
+                if left and code == 0:
+                    print("xserver.py: %s left running: %s" % (argv[0], left), file=sys.stderr, flush=True)
+                    code = 1
+        except RuntimeError as e:
+            print("xserver.py: %s" % e, file=sys.stderr, flush=True)
+            code = code or 1
+        finally:
+            try:
+                server.stop()
+            except RuntimeError as e:
+                print("xserver.py: %s" % e, file=sys.stderr, flush=True)
+                code = code or 1
     return code
 
 

@@ -1,13 +1,11 @@
 #!/usr/bin/env python3
-"""The window tests' X servers and the test command's last check: servers started together each
-get a display of their own, a program on one launches no session bus, a stopped test ends all it
-started, and a process left running from a test's folder is found and named."""
+"""The window tests' X servers: servers started together each get a display of their own, a program
+on one launches no session bus, and a stopped test ends all it started, its server also when ending
+its program fails."""
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -15,7 +13,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # nothing written into the source tree
-from xserver import XServer, group_members  # noqa: E402
+import harness  # noqa: E402
+from xserver import XServer  # noqa: E402
 
 
 class XServerTest(unittest.TestCase):
@@ -83,58 +82,45 @@ class XServerTest(unittest.TestCase):
                 runner.kill()
                 runner.wait()
 
-    def test_a_process_left_running_from_a_tests_folder_is_named_and_fails_the_check(self):
-        with tempfile.TemporaryDirectory(prefix="leftovers_test_") as root:
-            program = os.path.join(root, "copy", "sleep")
-            os.makedirs(os.path.dirname(program))
-            shutil.copy(shutil.which("sleep"), program)
-            left = subprocess.Popen([program, "300"], start_new_session=True)
-            try:
-                check = [sys.executable, os.path.join(HERE, "leftovers.py"), root]
-                r = subprocess.run(check, capture_output=True, text=True, timeout=60)
-                self.assertEqual(r.returncode, 1, r.stdout)
-                self.assertIn("pid %d" % left.pid, r.stdout)
-                self.assertIn(program, r.stdout)
-                self.assertEqual(left.wait(timeout=10), -signal.SIGKILL)  # and ended it
-                self.assertEqual(subprocess.run(check, capture_output=True, timeout=60).returncode, 0)
-            finally:
-                if left.poll() is None:
-                    left.kill()
-                    left.wait()
-
-
-def processes():
-    """pid: (parent, start time, exe) of every process but zombies."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    def test_the_server_is_stopped_when_ending_the_program_fails(self):
+        # A group that outlives SIGKILL (a member stuck in the kernel) makes ending the program raise.
+        leaf, env = new_run("xserver_test")
+        stuck = ("import sys; sys.path.insert(0, %r); import xserver\n"
+                 "def end(self): raise RuntimeError('the group outlived SIGKILL')\n"
+                 "xserver.Program.end = end\n"
+                 "sys.exit(xserver.main(['true']))\n" % HERE)
         try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-            fields = stat[stat.rindex(")") + 2:].split()
-            if fields[0] != "Z":
-                found[int(entry)] = (int(fields[1]), fields[19], os.readlink("/proc/%s/exe" % entry))
-        except (OSError, ValueError):
-            continue
-    return found
+            r = subprocess.run([sys.executable, "-c", stuck], env=env, capture_output=True, text=True, timeout=60)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn("outlived SIGKILL", r.stderr)
+            self.assertEqual([(s.pid, s.name) for s in harness.marked(leaf)], [])
+        finally:
+            for s in harness.marked(leaf):
+                os.kill(s.pid, signal.SIGKILL)
+
+
+def new_run(name):
+    """The name of a new run nested in this one, and an environment that carries its mark."""
+    leaf = "%s-%d-%d" % (name, os.getpid(), time.monotonic_ns())
+    outer = os.environ.get(harness.RUN_MARK)
+    return leaf, dict(os.environ, **{harness.RUN_MARK: outer + "/" + leaf if outer else leaf})
 
 
 def descendants(pid):
     """(pid, start time, exe) of every process below pid."""
-    table, found, parents = processes(), [], {pid}
+    table, found, parents = harness.processes(), [], {pid}
     while True:
-        more = [p for p, (parent, _, _) in table.items() if parent in parents and p not in parents]
+        more = [s for s in table if s.ppid in parents and s.pid not in parents]
         if not more:
             return found
-        parents.update(more)
-        found += [(p, table[p][1], table[p][2]) for p in more]
+        parents.update(s.pid for s in more)
+        found += [(s.pid, s.start, harness.exe(s.pid)) for s in more]
 
 
 def alive(process):
     pid, start, _ = process
-    now = processes().get(pid)
-    return now is not None and now[1] == start
+    now = harness.stat(pid)
+    return now is not None and now.start == start and now.state not in "ZX"
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 sys.dont_write_bytecode = True  # nothing written into the source tree
+from harness import Failure, find_window  # noqa: E402
 from xserver import Interrupted, Program, XServer, end_on_signals  # noqa: E402
 
 W, H = 1024, 512
@@ -81,26 +82,6 @@ def check_saved(folder, when):
                 fail("%s: Data/%s does not hold the default table or the name and sound switch" % (when, name))
 
 
-def find_window(game):
-    """The game's window id once it shows; fails when the program ends or no window comes, and
-    when the window is another program's."""
-    deadline = time.monotonic() + WINDOW_SECONDS
-    while time.monotonic() < deadline:
-        if game.poll() is not None:
-            fail("zumbrell ended at start-up with code %d" % game.poll())
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zumbrell$"],
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if found:
-            owner = run("xdotool", "getwindowpid", found[0]).strip()
-            if owner != str(game.pid):
-                game.explain("a window named Zumbrell belongs to pid %s" % owner)
-                fail("the Zumbrell window on this display is pid %s's, not the game's (%d)" % (owner, game.pid))
-            return found[0]
-        time.sleep(0.2)
-    game.explain("no window after %d s" % WINDOW_SECONDS)
-    fail("no window named Zumbrell appeared")
-
-
 def expect_clean_exit(game, after):
     try:
         code = game.wait(timeout=20)
@@ -120,7 +101,7 @@ def hang_up(folder, env, server):
     """A hang-up (terminal or session gone) closes the game as SIGTERM does: its scores and options
     are written on the way out."""
     with start_game(folder, env, server, "hang_up") as game:
-        find_window(game)
+        find_window(game, "Zumbrell", WINDOW_SECONDS)
         time.sleep(0.5)
         game.send_signal(signal.SIGHUP)
         expect_clean_exit(game, "SIGHUP")
@@ -133,7 +114,7 @@ def play(folder, server):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", USERNAME="E2E")
     hang_up(folder, env, server)
     with start_game(folder, env, server, "play") as game:
-        window = find_window(game)
+        window = find_window(game, "Zumbrell", WINDOW_SECONDS)
         geometry = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
         if (int(geometry["WIDTH"]), int(geometry["HEIGHT"])) != (W, H):
             fail("window is %sx%s" % (geometry["WIDTH"], geometry["HEIGHT"]))
@@ -224,9 +205,9 @@ def main():
                 if os.path.exists(path):
                     os.remove(path)
             play(folder, server)
-    except Interrupted as why:
+    except (Failure, Interrupted) as why:
         print("FAIL: %s" % why, file=sys.stderr)
-        sys.exit(why.code)
+        sys.exit(getattr(why, "code", 1))
 
 
 if __name__ == "__main__":

@@ -186,6 +186,8 @@ namespace {
 // checked. Twenty seconds at the encoder's highest quality take under 2 MB.
 constexpr size_t kMaxFileBytes = size_t(8) << 20;
 
+const std::string kTooMuchWork = "more work to decode than a sound needs";
+
 std::string RateRefused(long rate) {
     return "sample rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinRate) + "-" +
            std::to_string(kMaxRate);
@@ -259,6 +261,16 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string
     // The length the file claims is refused before anything is decoded; believed, it spares
     // growing the samples step by step. Decoding still stops at the cap, whatever was claimed.
     if (claimedFrames > double(kMaxFrames)) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
+    // The work of decoding is bounded too, frames at their own rate: the length claimed is refused
+    // first, and decoding stops where the work done passes the bound, whatever was claimed. Links
+    // are counted at the dearest one's cost, as the decoder's count of links need not be ours.
+    double workPerFrame = 0, claimedInputFrames = 0;
+    for (const platform_internal::VorbisLink& link : links) {
+        workPerFrame = std::max(workPerFrame, link.workPerFrame);
+        claimedInputFrames += double(link.lastGranule);
+    }
+    if (workPerFrame * claimedInputFrames > platform_internal::kMaxDecodeWork) return fail(kTooMuchWork);
+    double work = 0;
     Bytes source{bytes};
     OggVorbis_File vf;
     if (int error = ov_open_callbacks(&source, &vf, nullptr, 0, ov_callbacks{ReadBytes, nullptr, nullptr, nullptr});
@@ -288,6 +300,8 @@ TSoundRef DecodeSound(const std::string& path, std::string& refused, std::string
         }
         if (refused.empty() && earlier.size() / 2 + resampler.FramesSoFar() + size_t(n) * kRate / size_t(rate) > kMaxFrames)
             refused = "longer than " + std::to_string(kMaxSeconds) + " seconds";
+        work += workPerFrame * double(n);
+        if (refused.empty() && work > platform_internal::kMaxDecodeWork) refused = kTooMuchWork;
         if (!refused.empty()) break;
         // Mono goes to both sides; more channels than two keep the first pair.
         resampler.Add(pcm[0], chans > 1 ? pcm[1] : pcm[0], n);

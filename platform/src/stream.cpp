@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,14 @@
 
 #include "platform/text.h"
 #include "regular_file.h"
+#include "stream_internal.h"
 
 using platform_internal::NotRegular;
+
+namespace platform_internal {
+void (*g_beforeSaveGoesInPlace)(const std::string&) = nullptr;
+bool g_saveByExchange = true;
+}  // namespace platform_internal
 
 // Paths are UTF-8 and go to the file system as they are.
 
@@ -38,14 +45,60 @@ static std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Saving through a symbolic link replaces the file it points to, not the link.
-static std::string WriteTarget(const std::string& path) {
+static std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Saving through a symbolic link replaces the file at its end, never the link; a link to nothing
+// makes that file, in the folder the last link names, which must exist: the player who linked a
+// save elsewhere meant it to be there, and nothing new is made but the one file. A loop, or a
+// link into no folder, is left as it is: false, with why.
+static bool WriteTarget(const std::string& path, std::string& target, std::string& reason) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) return resolved;
+    char resolved[PATH_MAX];
+    target = path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (::realpath(path.c_str(), resolved)) {
+        target = resolved;
+        return true;
     }
-    return path;
+    if (errno != ENOENT) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // Followed link by link, each relative one from its own folder, as the kernel would.
+    std::string end = path;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(end.c_str(), &st) != 0) {
+            if (errno == ENOENT) break;
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            // The chain changed under us and now ends in something: the open looks at it.
+            if (!::realpath(end.c_str(), resolved)) break;
+            target = resolved;
+            return true;
+        }
+        char to[PATH_MAX];
+        const ssize_t n = hops < 40 ? ::readlink(end.c_str(), to, sizeof to) : -1;
+        if (n <= 0 || n == ssize_t(sizeof to)) {
+            // Longer than the kernel itself follows, or too long to name.
+            reason = std::strerror(hops < 40 && n < 0 ? errno : hops < 40 ? ENAMETOOLONG : ELOOP);
+            return false;
+        }
+        const std::string next(to, size_t(n));
+        end = next[0] == '/' ? next : DirectoryOf(end) + "/" + next;
+    }
+    const std::string base = BaseOf(end), folder = DirectoryOf(end);
+    if (base.empty() || base == "." || base == ".." || !::realpath(folder.c_str(), resolved) ||
+        ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        reason = "its link leads to \"" + end + "\", in no folder";
+        return false;
+    }
+    target = std::string(resolved) + (resolved[1] ? "/" : "") + base;
+    return true;
 }
 
 namespace {
@@ -110,6 +163,76 @@ TStreamRef LoadFailed(const std::string& path, const std::string& reason) {
     return nullptr;
 }
 
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+// Through the system call itself: older C libraries have no wrapper for it.
+int Rename2(const std::string& from, const std::string& to, unsigned flags) {
+#ifdef SYS_renameat2
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Why a node that came in a save's place while it was written stays there.
+std::string SwappedIn(mode_t mode, const std::string& actual, const std::string& named) {
+    if (!S_ISLNK(mode)) return NotRegular(mode, actual, named);
+    return (actual != named ? "\"" + actual + "\" is " : std::string()) + "a symbolic link, not a regular file";
+}
+
+// After the exchange the new file stands in the place and what stood there is at the temporary's
+// name: an old save, removed, or a node moved in since the look, put back by a second exchange.
+std::string TakeOut(const std::string& temp, const std::string& target, const std::string& name) {
+    struct stat out;
+    if (::lstat(temp.c_str(), &out) != 0) {
+        if (errno == ENOENT) return "";  // someone else removed it already
+        out.st_mode = 0;
+    } else if (S_ISREG(out.st_mode)) {
+        (void)::unlink(temp.c_str());
+        return "";
+    }
+    if (Rename2(temp, target, RENAME_EXCHANGE) != 0)
+        return "what came in its place is now \"" + temp + "\": " + std::strerror(errno);
+    return out.st_mode ? SwappedIn(out.st_mode, target, name) : "its place could not be looked at";
+}
+
+// Puts the written file `temp` in the place of `target`, where only a regular file, or nothing, is
+// replaced: "" once it is there, else why not. A look alone cannot keep a node out, as another
+// process may move one in right after it; so the new file is exchanged with what is there
+// (where nothing was, moved there only if that still holds), and what came out is looked at when
+// nothing can move it any more. What holds: a node in the place is never replaced and is back in
+// it once Close returns, except one moved in between the two exchanges (two system calls apart),
+// which ends at the temporary's name; a node moved to the temporary's name between the look at
+// the old file there and its unlink is unlinked. Where the file system cannot exchange (EINVAL),
+// only the look and a plain rename remain: a node moved in between those two is replaced.
+std::string PutInPlace(const std::string& temp, const std::string& target, const std::string& name) {
+    bool exchange = platform_internal::g_saveByExchange;
+    int error = EBUSY;
+    for (int look = 0; look < 8; ++look) {
+        struct stat st;
+        const bool there = ::lstat(target.c_str(), &st) == 0;
+        if (!there && errno != ENOENT) return std::strerror(errno);
+        if (there && !S_ISREG(st.st_mode)) return SwappedIn(st.st_mode, target, name);
+        if (platform_internal::g_beforeSaveGoesInPlace) platform_internal::g_beforeSaveGoesInPlace(target);
+        if (!exchange) return std::rename(temp.c_str(), target.c_str()) == 0 ? "" : std::strerror(errno);
+        if (Rename2(temp, target, there ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0)
+            return there ? TakeOut(temp, target, name) : "";
+        error = errno;
+        // Something came where nothing was (EEXIST), or the old file went (ENOENT): look again.
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+            exchange = false;
+        else if (error != EEXIST && error != ENOENT)
+            break;
+    }
+    return std::strerror(error);
+}
+
 }  // namespace
 
 TStreamRef OpenStreamImpl(const std::string& path, bool writing, const std::string& name) {
@@ -129,7 +252,8 @@ TStreamRef OpenStreamImpl(const std::string& path, bool writing, const std::stri
     }
 
     IgnoreFileSizeSignal();
-    std::string target = WriteTarget(path);
+    std::string target, why;
+    if (!WriteTarget(path, target, why)) return SaveFailed(name, why);
     // Only a regular file is replaced: a device, a FIFO or a directory in its place (or at the end
     // of its link) stays as it is, and so does the folder it is in. Close looks again.
     struct stat old;
@@ -196,16 +320,17 @@ int TStream::Close() {
     };
     step(std::fflush(f) == 0);
     step(!std::ferror(f));
+    // Ours, told apart from a node that a failed placing may leave at the temporary's name.
+    struct stat mine {};
+    const bool known = ::fstat(::fileno(f), &mine) == 0;
     step(::fsync(::fileno(f)) == 0);
     step(std::fclose(f) == 0);
-    // What came in the file's place while we wrote is left alone as well, looked at as at the open.
+    // Only what stands in the file's place now decides: the look at the open is long past.
     std::string refused;
-    struct stat now;
-    if (ok && ::stat(path_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-        refused = NotRegular(now.st_mode, path_, name_);
-        ok = false;
+    if (ok) {
+        refused = PutInPlace(tempPath_, path_, name_);
+        ok = refused.empty();
     }
-    if (ok) step(std::rename(tempPath_.c_str(), path_.c_str()) == 0);
     {
         std::lock_guard<std::mutex> lock(g_tempMutex);
         g_openTemps.erase(tempPath_);
@@ -220,7 +345,9 @@ int TStream::Close() {
         return 1;
     }
     failed_ = true;
-    ::unlink(tempPath_.c_str());
+    struct stat left;
+    if (!known || (::lstat(tempPath_.c_str(), &left) == 0 && left.st_dev == mine.st_dev && left.st_ino == mine.st_ino))
+        (void)::unlink(tempPath_.c_str());
     SaveFailed(name_, !refused.empty() ? refused : error_ ? std::strerror(error_) : "write failed");
     return 0;
 }

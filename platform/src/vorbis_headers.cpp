@@ -3,6 +3,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -160,11 +161,22 @@ std::string ReadFloor(BitReader& in, long books, VorbisSetupCost& cost) {
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
-std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, VorbisSetupCost& cost) {
+// The work of decoding one residue, a frame of one channel: every stage any classification uses
+// passes over every value, a code word at a time, and one word of the group book classifies as many
+// partitions as it has dimensions.
+double ResidueWork(const std::array<int, 8>& stageDimensions, double partition, int groupDimensions) {
+    double work = 0;
+    for (int dimensions : stageDimensions)
+        if (dimensions) work += kValueWork + kWordWork / dimensions;
+    return work ? work + kWordWork / (partition * groupDimensions) : 0;
+}
+
+std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, VorbisSetupCost& cost,
+                        std::vector<double>& work) {
     if (in.Read(16) > 2) return kDamaged;
     in.Read(24);  // begin
     in.Read(24);  // end
-    in.Read(24);  // partition size
+    const double partition = double(in.Read(24)) + 1;
     const int classifications = int(in.Read(6)) + 1;
     const size_t groupBook = in.Read(8);
     if (groupBook >= books.size()) return kDamaged;
@@ -173,10 +185,17 @@ std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, Vorb
         cascade[c] = in.Read(3);
         if (in.Read(1)) cascade[c] |= in.Read(5) << 3;
     }
+    std::array<int, 8> stageDimensions{};  // the fewest of any book of each stage; 0: unused
     for (int c = 0; c < classifications; ++c)
-        for (int stage = 0; stage < 8; ++stage)
-            if ((cascade[c] >> stage) & 1 && in.Read(8) >= books.size()) return kDamaged;
+        for (int stage = 0; stage < 8; ++stage) {
+            if (!((cascade[c] >> stage) & 1)) continue;
+            const size_t book = in.Read(8);
+            if (book >= books.size()) return kDamaged;
+            int& fewest = stageDimensions[size_t(stage)];
+            fewest = fewest ? std::min(fewest, books[book].dimensions) : books[book].dimensions;
+        }
     if (in.Failed()) return kDamaged;
+    work.push_back(ResidueWork(stageDimensions, partition, books[groupBook].dimensions));
     // One code word of the group book names a classification for each of its dimensions: the
     // decoder maps every combination to its classifications, a row of them each. A book too small
     // for every combination is refused by the decoder too.
@@ -191,11 +210,14 @@ std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, Vorb
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
-std::string ReadMapping(BitReader& in, int channels, int floors, int residues, VorbisSetupCost& cost) {
+std::string ReadMapping(BitReader& in, int channels, int floors, const std::vector<double>& residueWork,
+                        VorbisSetupCost& cost, std::vector<double>& work) {
     if (in.Read(16) != 0) return kDamaged;
     const int submaps = in.Read(1) ? int(in.Read(4)) + 1 : 1;
+    int steps = 0;
     if (in.Read(1)) {
-        const int steps = int(in.Read(8)) + 1, bits = Bits(uint32_t(channels - 1));
+        steps = int(in.Read(8)) + 1;
+        const int bits = Bits(uint32_t(channels - 1));
         for (int i = 0; i < steps; ++i) {
             const uint32_t magnitude = in.Read(bits), angle = in.Read(bits);
             if (magnitude == angle || magnitude >= uint32_t(channels) || angle >= uint32_t(channels))
@@ -203,14 +225,23 @@ std::string ReadMapping(BitReader& in, int channels, int floors, int residues, V
         }
     }
     if (in.Read(2) != 0) return kDamaged;
+    int submapOf[256] = {};
     if (submaps > 1)
         for (int c = 0; c < channels; ++c)
-            if (int(in.Read(4)) >= submaps) return kDamaged;
+            if ((submapOf[c] = int(in.Read(4))) >= submaps) return kDamaged;
+    double submapWork[16];
     for (int s = 0; s < submaps; ++s) {
         in.Read(8);  // an unused time setting
-        if (int(in.Read(8)) >= floors || int(in.Read(8)) >= residues) return kDamaged;
+        const int floor = int(in.Read(8)), residue = int(in.Read(8));
+        if (floor >= floors || size_t(residue) >= residueWork.size()) return kDamaged;
+        submapWork[s] = residueWork[size_t(residue)];
     }
     if (in.Failed()) return kDamaged;
+    // Each coupling step passes over a frame whatever the channels hold, and every channel is
+    // transformed, whether its floor is used or not.
+    double frame = steps * kCouplingWork;
+    for (int c = 0; c < channels; ++c) frame += kChannelWork + submapWork[submapOf[c]];
+    work.push_back(frame);
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
@@ -261,7 +292,8 @@ std::string ReadComments(const ogg_packet& packet) {
 
 }  // namespace
 
-std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost) {
+std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost,
+                            double* workPerFrame) {
     if (size < 7 || packet[0] != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0) return kDamaged;
     BitReader in(packet + 7, size - 7);
     const long books = long(in.Read(8)) + 1;
@@ -275,17 +307,24 @@ std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channe
     for (int i = 0; i < floors; ++i)
         if (std::string why = ReadFloor(in, books, cost); !why.empty()) return why;
     const int residues = int(in.Read(6)) + 1;
+    std::vector<double> residueWork, mappingWork;
     for (int i = 0; i < residues; ++i)
-        if (std::string why = ReadResidue(in, shapes, cost); !why.empty()) return why;
+        if (std::string why = ReadResidue(in, shapes, cost, residueWork); !why.empty()) return why;
     const int mappings = int(in.Read(6)) + 1;
     for (int i = 0; i < mappings; ++i)
-        if (std::string why = ReadMapping(in, channels, floors, residues, cost); !why.empty()) return why;
+        if (std::string why = ReadMapping(in, channels, floors, residueWork, cost, mappingWork); !why.empty())
+            return why;
     const int modes = int(in.Read(6)) + 1;
+    double work = 0;  // of the dearest mode: a file may use it for every block
     for (int i = 0; i < modes; ++i) {
         in.Read(1);  // long or short block
-        if (in.Read(16) != 0 || in.Read(16) != 0 || int(in.Read(8)) >= mappings) return kDamaged;
+        if (in.Read(16) != 0 || in.Read(16) != 0) return kDamaged;
+        const size_t mapping = in.Read(8);
+        if (mapping >= mappingWork.size()) return kDamaged;
+        work = std::max(work, mappingWork[mapping]);
     }
     if (in.Read(1) != 1 || in.Failed()) return kDamaged;
+    if (workPerFrame) *workPerFrame = work;
     return {};
 }
 
@@ -366,7 +405,8 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
                 } else if (++s.headers == 2) {
                     refused = ReadComments(packet);
                 } else {
-                    refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost);
+                    refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost,
+                                              &links[s.link].workPerFrame);
                 }
             }
             // A header packet is gathered whole before it is read, each page's body copied once

@@ -16,6 +16,7 @@ struct VorbisLink {
     int channels = 0;
     int64_t lastGranule = 0;  // of its last page that has one: its length in frames
     bool ended = false;       // its last page, marked as such, was met: the file was not cut short
+    double workPerFrame = 0;  // what decoding one frame of it costs at most, in the units below
 };
 
 // What the setup headers of a file ask the decoder to build, summed over its links.
@@ -51,6 +52,23 @@ constexpr long kMaxCommentBytes = 1 << 20;
 // number up in the list of those before it.
 constexpr int kMaxStreams = 16;
 
+// The work of decoding, counted in passes of one value through one stage of a residue (about a
+// nanosecond on a desktop core), as the setup fixes it. Each frame of each channel is transformed,
+// windowed and given its floor whatever it holds; each coupling step passes over a frame whatever
+// its channels hold; each residue stage passes over a frame of every channel it covers, a code word
+// at a time, and reading a word costs as much as five values. A file may fill every block with
+// words, so every stage counts, as does the dearest of the modes. Taken from the decoder's times
+// for files made of one kind of work each (platform/bench/sound_bench.cpp).
+constexpr double kChannelWork = 7;  // with the mixer's share of the resampling
+constexpr double kCouplingWork = 1.5;
+constexpr double kValueWork = 2;
+constexpr double kWordWork = 10;
+// What a sound may cost, all its frames together: about 0.15 s of CPU at worst, 100 times what
+// the longest of the games' sounds costs (1.6 million). Twenty seconds of stereo at 96 kHz from
+// the encoder cost 110-130 million; eight channels at 44.1 kHz, 200-235 million, are taken up to
+// 13 seconds.
+constexpr double kMaxDecodeWork = 150e6;
+
 // The links of `file`, or why it cannot be a sound (empty when it can). Pages are found and
 // packets assembled as the decoder's own reading finds them; every setup header is read in full.
 // `acceptLink` judges each link's rate and channels as soon as they are known, before its setup.
@@ -60,6 +78,8 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
 
 // One setup packet's books, floors, residues, mappings and modes, for a stream of `channels`;
 // adds what it asks for to `cost`. Empty when it is well formed and within the limits.
-std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost);
+// `workPerFrame`, when given, gets the work of a frame in the dearest mode.
+std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost,
+                            double* workPerFrame = nullptr);
 
 }  // namespace platform_internal

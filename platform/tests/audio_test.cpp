@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/headless.h"
 #include "platform/testing/peak_memory.h"
+#include "crafted_ogg.h"
 
 namespace {
 
@@ -489,6 +490,62 @@ TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
             EXPECT_LT(growth, 4 * (1 << 20) + 2 * (long long)bytes.size()) << "bytes";
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The work of decoding is bounded by what the headers ask for, as their memory is: files of a few
+// kilobytes made every block cost hundreds of coupling steps or every channel eight residue stages,
+// and took seconds to decode. Each is refused with one line, before decoding when its pages give its
+// length, and where the work passes the bound when they do not; a short sound of the same build,
+// and a long real one of the encoder's dearest settings, still load.
+TEST(Sound, SoundsThatCostTooMuchToDecodeAreRefused) {
+    char dir[] = "/tmp/audio_test_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string path = std::string(dir) + "/klick.ogg";
+    auto crafted = [](int channels, uint32_t rate, int steps, int stages, int dimensions, bool data, double seconds) {
+        fixture::CraftedOgg c;
+        c.channels = channels, c.rate = rate, c.couplingSteps = steps, c.stages = stages, c.dimensions = dimensions;
+        c.data = data, c.seconds = seconds;
+        return c;
+    };
+    fixture::CraftedOgg unclaimed = crafted(2, 44100, 256, 1, 1, false, 20);
+    unclaimed.granules = false;
+    constexpr const char* kRefused = "more work to decode than a sound needs";
+    struct Case {
+        const char* what;
+        fixture::CraftedOgg file;
+        const char* reason;  // none: it loads
+    } cases[] = {
+        {"2 channels at 44.1 kHz, 256 coupling steps, 20 s", crafted(2, 44100, 256, 1, 1, false, 20), kRefused},
+        {"8 channels at 192 kHz, 256 coupling steps, 20 s", crafted(8, 192000, 256, 1, 1, false, 20), kRefused},
+        {"8 channels at 48 kHz, 8 full stages of 8 values a word, 20 s", crafted(8, 48000, 0, 8, 8, true, 20),
+         kRefused},
+        {"no length on its pages", unclaimed, kRefused},
+        {"8 channels at 192 kHz, 256 coupling steps, 1 s", crafted(8, 192000, 256, 1, 1, false, 1), nullptr},
+        {"8 channels at 48 kHz, 8 full stages, 2 s", crafted(8, 48000, 0, 8, 8, true, 2), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = fixture::CraftedOggFile(c.file);
+        ASSERT_LE(bytes.size(), size_t(8) << 20);
+        std::ofstream(path, std::ios::binary) << bytes;
+        testing::internal::CaptureStderr();
+        const TSoundRef sound = LoadSoundFile(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.reason) {
+            EXPECT_EQ(err, "cannot load sound \"" + path + "\": " + c.reason + "\n");
+            EXPECT_FALSE(sound);
+        } else {
+            EXPECT_EQ(err, "");
+            ASSERT_TRUE(sound);
+            EXPECT_EQ(sound->Frames(), size_t(std::lround(c.file.seconds * 44100)));
+        }
+    }
+    // Twenty seconds of noise, stereo at the encoder's highest quality: the dearest of real game sounds.
+    WriteOgg(path, 2, 44100, 20 * 44100, [](int, int i) { return float(int(uint32_t(i) * 7919u % 2001) - 1000) / 2000; }, 1.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadSoundFile(path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::filesystem::remove_all(dir);
 }
 

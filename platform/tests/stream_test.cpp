@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,12 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/stream.h"
+#include "stream_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -409,7 +412,7 @@ TEST_F(StreamTest, OnlyRegularFilesAreReadOrReplaced) {
 
     EXPECT_TRUE(fs::is_symlink(Path("link-file")));
 
-    // A missing file, and a link to nothing, read as none and are saved as new files.
+    // A missing file, and a link to nothing, read as none; a save makes the file (at the link's end).
     fs::create_symlink(Path("nowhere"), Path("link-nowhere"));
     for (const char* name : {"missing", "link-nowhere"}) {
         SCOPED_TRACE(name);
@@ -431,22 +434,160 @@ TEST_F(StreamTest, OnlyRegularFilesAreReadOrReplaced) {
     ::close(sock);
 }
 
-// A FIFO put in the file's place while it is written stays: the save is refused at Close.
+// A link in a save's place is never replaced: the save goes to the file at its end, also when
+// that file is still to be made (each relative link read from its own folder), or it is refused
+// in one line and every link stays as it was.
+TEST_F(StreamTest, ALinkInTheSavesPlaceIsWrittenThroughOrLeftWithOneLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        const char* end;                                         // nullptr: refused
+        std::string reason;
+    };
+    const std::string abs = dir + "/far/abs.score";
+    const Case cases[] = {
+        {"to nothing, relative", {{"High.Score", "far/rel.score"}}, "far/rel.score", ""},
+        {"to nothing, absolute", {{"High.Score", abs}}, "far/abs.score", ""},
+        {"to a link to nothing in another folder",
+         {{"High.Score", "far/hop"}, {"far/hop", "../near/end.score"}}, "near/end.score", ""},
+        {"to a link to a file", {{"High.Score", "far/hop"}, {"far/hop", "../near/file"}}, "near/file", ""},
+        {"to itself", {{"High.Score", "High.Score"}}, nullptr, "Too many levels of symbolic links"},
+        {"in a loop of two", {{"High.Score", "far/hop"}, {"far/hop", "../High.Score"}}, nullptr,
+         "Too many levels of symbolic links"},
+        {"to a folder", {{"High.Score", "near"}}, nullptr, "\"" + fs::canonical(dir).string() + "/near\" is a directory"},
+        {"to nothing in no folder", {{"High.Score", "gone/end.score"}}, nullptr,
+         "its link leads to \"" + dir + "/gone/end.score\", in no folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(Path("far"));
+        fs::create_directory(Path("near"));
+        Put("near/file", "old");
+        for (const auto& [name, to] : c.links) fs::create_symlink(to, Path(name));
+        const auto outer = Entries(dir), far = Entries(Path("far")), near = Entries(Path("near"));
+        testing::internal::CaptureStderr();
+        auto w = OpenFileForWriting(Path("High.Score"));
+        if (w) w->WriteLine("new");
+        const int closed = TIO::Close(w);
+        const std::string said = testing::internal::GetCapturedStderr();
+        for (const auto& [name, to] : c.links)
+            EXPECT_EQ(fs::is_symlink(Path(name)) ? fs::read_symlink(Path(name)).string() : "no link", to) << name;
+        EXPECT_EQ(Entries(dir), outer);
+        if (c.end) {
+            EXPECT_EQ(closed, 1);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(Bytes(c.end), "new\r\n");
+            EXPECT_EQ(fs::symlink_status(Path(c.end)).type(), fs::file_type::regular);
+        } else {
+            EXPECT_FALSE(w);
+            EXPECT_EQ(said, "cannot save \"" + Path("High.Score") + "\": " + c.reason + "\n");
+            EXPECT_EQ(Entries(Path("far")), far);
+            EXPECT_EQ(Entries(Path("near")), near);
+        }
+        for (const char* name : {"High.Score", "far", "near"}) fs::remove_all(Path(name));
+    }
+}
+
+// A FIFO put in the file's place while it is written stays: the save is refused at Close, also
+// where the file system cannot exchange two names.
 TEST_F(StreamTest, WhatTakesTheFilesPlaceDuringASaveStays) {
-    Put("High.Score", "old");
-    auto w = OpenStreamForWriting(Path("High.Score"));
-    ASSERT_TRUE(w);
-    w->WriteLine("new");
-    ASSERT_EQ(::unlink(Path("High.Score").c_str()), 0);
-    ASSERT_EQ(::mkfifo(Path("High.Score").c_str(), 0600), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(w->Close(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "cannot save \"" + Path("High.Score") + "\": a FIFO, not a regular file\n");
-    EXPECT_EQ(Files(), std::vector<std::string>{"High.Score"});
-    struct stat st;
-    ASSERT_EQ(::lstat(Path("High.Score").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange" : "rename");
+        platform_internal::g_saveByExchange = exchange;
+        Put("High.Score", "old");
+        auto w = OpenStreamForWriting(Path("High.Score"));
+        ASSERT_TRUE(w);
+        w->WriteLine("new");
+        ASSERT_EQ(::unlink(Path("High.Score").c_str()), 0);
+        ASSERT_EQ(::mkfifo(Path("High.Score").c_str(), 0600), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w->Close(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "cannot save \"" + Path("High.Score") + "\": a FIFO, not a regular file\n");
+        EXPECT_EQ(Files(), std::vector<std::string>{"High.Score"});
+        struct stat st;
+        ASSERT_EQ(::lstat(Path("High.Score").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(::unlink(Path("High.Score").c_str()), 0);
+
+        // Plain saves, of a new file and over an old one.
+        for (const char* text : {"first", "second"}) {
+            auto s = OpenStreamForWriting(Path("High.Score"));
+            ASSERT_TRUE(s);
+            s->WriteLine(text);
+            EXPECT_EQ(s->Close(), 1);
+            EXPECT_EQ(Bytes("High.Score"), text + std::string("\r\n"));
+        }
+        EXPECT_EQ(Files(), std::vector<std::string>{"High.Score"});
+        ASSERT_EQ(::unlink(Path("High.Score").c_str()), 0);
+    }
+    platform_internal::g_saveByExchange = true;
+}
+
+std::function<void(const std::string&)> g_atPlacing;
+void AtPlacing(const std::string& target) {
+    if (g_atPlacing) g_atPlacing(target);
+}
+
+// A node moved into the save's place after the last look, as the new file goes in, is put back
+// and the save refused in one line; a regular file that comes there is replaced as any other.
+TEST_F(StreamTest, ANodeSwappedInAsTheSaveGoesInPlaceIsPutBack) {
+    fs::create_directory(Path("folder"));
+    Put("other", "other");
+    struct Case {
+        const char* what;
+        std::function<int(const char*)> make;
+        const char* reason;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {"FIFO", [](const char* at) { return ::mkfifo(at, 0600); }, "a FIFO, not a regular file"},
+        {"device", [](const char* at) { return ::mknod(at, S_IFCHR | 0600, makedev(1, 3)); },
+         "a character device, not a regular file"},
+        {"folder", [](const char* at) { return ::mkdir(at, 0700); }, "Is a directory"},
+        {"link to a folder", [&](const char* at) { return ::symlink(Path("folder").c_str(), at); },
+         "a symbolic link, not a regular file"},
+        {"link to a file", [&](const char* at) { return ::symlink(Path("other").c_str(), at); },
+         "a symbolic link, not a regular file"},
+        {"regular file", [](const char* at) { return ::close(::open(at, O_CREAT | O_WRONLY, 0600)); }, nullptr},
+    };
+    platform_internal::g_beforeSaveGoesInPlace = AtPlacing;
+    for (const Case& c : cases)
+        for (bool hadOld : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (hadOld ? " over the old file" : " where none was"));
+            const std::string target = Path("High.Score");
+            if (hadOld) Put("High.Score", "old");
+            auto w = OpenStreamForWriting(target);
+            ASSERT_TRUE(w);
+            w->WriteLine("new");
+            struct stat placed {};
+            bool made = false;
+            g_atPlacing = [&](const std::string& at) {
+                const std::string staging = Path("staging");
+                made = c.make(staging.c_str()) == 0;
+                (void)::unlink(at.c_str());
+                made = made && ::rename(staging.c_str(), at.c_str()) == 0 && ::lstat(at.c_str(), &placed) == 0;
+                g_atPlacing = nullptr;
+            };
+            testing::internal::CaptureStderr();
+            const int closed = w->Close();
+            const std::string said = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(made);
+            struct stat now {};
+            ASSERT_EQ(::lstat(target.c_str(), &now), 0);
+            if (!c.reason) {
+                EXPECT_EQ(closed, 1);
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(Bytes("High.Score"), "new\r\n");
+            } else {
+                EXPECT_EQ(closed, 0);
+                EXPECT_EQ(said, "cannot save \"" + target + "\": " + c.reason + "\n");
+                EXPECT_EQ(now.st_mode & S_IFMT, placed.st_mode & S_IFMT) << "the node was replaced";
+                EXPECT_EQ(now.st_ino, placed.st_ino);
+            }
+            EXPECT_EQ(Files(), (std::vector<std::string>{"High.Score", "folder", "other"}));
+            fs::remove(target);
+        }
+    platform_internal::g_beforeSaveGoesInPlace = nullptr;
 }
 
 }  // namespace

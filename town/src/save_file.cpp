@@ -243,6 +243,15 @@ void reserveFor(TReservations& held, const TJob& job) {
 // While a game is written, the reservations of its offers and carriers that the file holds.
 const TReservations* writing = nullptr;
 
+// Holds `writing` for its own lifetime, so a write that throws leaves no pointer to its dead map.
+class WritingReservations {
+public:
+    explicit WritingReservations(const TReservations& held) { writing = &held; }
+    ~WritingReservations() { writing = nullptr; }
+    WritingReservations(const WritingReservations&) = delete;
+    WritingReservations& operator=(const WritingReservations&) = delete;
+};
+
 }  // namespace
 
 std::vector<int> savedReservations(const THouse& house) {
@@ -316,7 +325,7 @@ void writeGame(TGameManager& gm, TStream& s) {
         for (const TJobRef& job : list) reserveFor(held, *job);
     for (const TWorkerRef& worker : workers)
         if (worker->job && standsInSave(worker->job->structure.get())) reserveFor(held, *worker->job);
-    writing = &held;
+    const WritingReservations reservations(held);
 
     s.WriteInt(map.width());
     s.WriteInt(map.height());
@@ -339,7 +348,6 @@ void writeGame(TGameManager& gm, TStream& s) {
         s.WriteInt(int(section.size()));
         for (const TGameObjectRef& obj : section) obj->saveToFile(s);
     }
-    writing = nullptr;
     s.WriteInt(int(workers.size()));
     for (const TWorkerRef& worker : workers) worker->saveToFile(s);
     for (const auto& list : offers) {

@@ -15,16 +15,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 sys.dont_write_bytecode = True  # nothing written into the source tree
+from harness import Failure, find_window  # noqa: E402
 from xserver import Interrupted, Program, XServer, end_on_signals  # noqa: E402
 
 CLEAR = (32, 32, 32)
 W, H = 800, 600
 WINDOW_SECONDS = 120  # a sanitizer build on a loaded machine may take long to open its window
 TEST_SECONDS = 270  # short of the test runner's limit, so that the test still ends its game itself
-
-
-class Failure(Exception):
-    pass
 
 
 def fail(msg):
@@ -66,31 +63,10 @@ def read_ppm(data):
     return w, h, rows
 
 
-def find_window(proc):
-    """The game's window once it shows; fails when the program ends or no window comes, and when
-    the window is another program's."""
-    deadline = time.monotonic() + WINDOW_SECONDS
-    while time.monotonic() < deadline:
-        if proc.poll() is not None:
-            fail("tembrook ended at start-up with code %d" % proc.poll())
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tembrook$"],
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if found:
-            owner = subprocess.run(["xdotool", "getwindowpid", found[0]], capture_output=True, text=True,
-                                   timeout=20).stdout.strip()
-            if owner != str(proc.pid):
-                proc.explain("a window named Tembrook belongs to pid %s" % owner)
-                fail("the Tembrook window on this display is pid %s's, not the game's (%d)" % (owner, proc.pid))
-            return found[0]
-        time.sleep(0.2)
-    proc.explain("no window after %d s" % WINDOW_SECONDS)
-    fail("no Tembrook window")
-
-
 class Game:
     def __init__(self, folder, proc):
         self.folder, self.proc = folder, proc
-        self.win = find_window(proc)
+        self.win = find_window(proc, "Tembrook", WINDOW_SECONDS)
         geo = dict(line.split("=", 1) for line in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", self.win], capture_output=True, text=True,
             timeout=20).stdout.split())

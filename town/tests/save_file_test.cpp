@@ -791,6 +791,23 @@ TEST_F(SaveFileTest, ALoadedGameReservesWhatItsOffersAndTripsHold) {
     EXPECT_EQ(reservedAt(6, 8)[apples], 10);
 }
 
+// A save cut short by a throw leaves nothing of itself behind in the reservations: a house's are
+// its own again, not those the broken file was being written with.
+TEST_F(SaveFileTest, ASaveThatThrowsLeavesTheHousesReservationsTheirOwn) {
+    struct ThrowingPicker : TFruitPicker {
+        int saveToFile(TStream& s) override {
+            TFruitPicker::saveToFile(s);
+            throw std::runtime_error("cut short");
+        }
+    };
+    own(0, 0, mapW - 1, mapH - 1, 2);
+    auto p = building<ThrowingPicker>(5, 5, [](TFruitPicker& f) { f.init_TFruitPicker(10, 3, 3, 16.0); });
+    p->reserved.assign(TGoods::N_GOODS, 0);
+    p->reserved[TGoods::GOODS_APPLES] = 7;  // held by no offer: the file says 0
+    EXPECT_THROW(gm().saveGameToFile("quicksave.sav"), std::runtime_error);
+    EXPECT_EQ(savedReservations(*p), p->reserved);
+}
+
 // A game loaded from a save writes that save again, byte for byte.
 TEST_F(SaveFileTest, EverySaveAGameWroteLoadsAndSavesBackTheSame) {
     makeManager();
