@@ -73,11 +73,17 @@ long Lookup1Values(long entries, int dimensions) {
 
 const std::string kDamaged = "damaged header";
 
-// What one allocation of `bytes` takes from the allocator: a header and a rounding to 16 bytes.
+// What one allocation of `bytes` takes from the C library's allocator on a 64-bit system, which is
+// what the decoder's own allocations go to: an 8-byte size field before each block, blocks in
+// steps of 16 bytes for alignment, and none under 32 bytes.
 long long Allocated(long long bytes) { return std::max<long long>(32, (bytes + 8 + 15) / 16 * 16); }
 
-// The fixed tables of one floor, residue or mapping, with room to spare: each is a few kilobytes
-// of arrays sized for the largest the format allows.
+// What the decoder allocates for one floor, residue or mapping whatever its header says: its
+// description and its working state are fixed arrays sized for the largest the format allows. The
+// largest is a mapping's, about 3.2 KB: a submap for each of 256 channels and both channels of 256
+// coupling steps, 4 bytes each; a residue's slots for 512 books and 64 classifications come to
+// 2.8 KB, a floor's 65 posts with their order and neighbour tables to 2.5 KB. 8 KB each leaves
+// room for the decoder's state beside them.
 constexpr long long kPartTables = 8192;
 
 std::string AddTables(VorbisSetupCost& cost, long long bytes, const char* what) {
@@ -205,6 +211,8 @@ std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, Vorb
         rows *= classifications;
         if (rows > group.entries) return kDamaged;
     }
+    // The decoder keeps the map as a pointer a row, each row an allocation of its own of one 4-byte
+    // classification a dimension.
     const long long map = rows * (static_cast<long long>(sizeof(void*)) + Allocated(4LL * group.dimensions));
     if (std::string why = AddTables(cost, map, "residue decode maps"); !why.empty()) return why;
     return AddTables(cost, kPartTables, "floors, residues and mappings");
@@ -328,106 +336,145 @@ std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channe
     return {};
 }
 
-std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vector<VorbisLink>& links,
-                              const std::function<std::string(const VorbisLink&)>& acceptLink,
-                              VorbisSetupCost* costOut) {
-    links.clear();
-    VorbisSetupCost cost;
-    // A stream whose headers are still to come, by serial number. The decoder takes a stream up
-    // when its first page holds a whole identification header, and reads its next two packets
-    // as the comments and the setup.
+namespace {
+
+// What the pages of one file tell of its streams' headers, page by page as the decoder meets them.
+class HeaderScan {
+public:
+    using AcceptLink = std::function<std::string(const VorbisLink&)>;
+    HeaderScan(std::vector<VorbisLink>& links, const AcceptLink& acceptLink) : links_(links), accept_(acceptLink) {}
+    ~HeaderScan() {
+        for (auto& p : pending_) ogg_stream_clear(&p.second.stream);
+    }
+    HeaderScan(const HeaderScan&) = delete;
+    HeaderScan& operator=(const HeaderScan&) = delete;
+
+    // Why the file cannot be a sound, as far as this page tells; empty while it can.
+    std::string Take(ogg_page& page) {
+        const int serial = ogg_page_serialno(&page);
+        if (ogg_page_bos(&page)) {
+            if (++firstPages_ > kMaxStreams) return "more than " + std::to_string(kMaxStreams) + " streams in one file";
+            bool taken = false;
+            if (std::string why = FirstPage(page, serial, taken); !why.empty() || !taken) return why;
+        } else if (auto p = pending_.find(serial); p != pending_.end()) {
+            ogg_stream_pagein(&p->second.stream, &page);
+        }
+        if (auto p = pending_.find(serial); p != pending_.end())
+            if (std::string why = MoreHeaders(p); !why.empty()) return why;
+        if (auto l = linkOf_.find(serial); l != linkOf_.end()) {
+            if (ogg_page_granulepos(&page) >= 0) links_[l->second].lastGranule = ogg_page_granulepos(&page);
+            if (ogg_page_eos(&page)) links_[l->second].ended = true;
+        }
+        return {};
+    }
+    bool HeadersToCome() const { return !pending_.empty(); }
+    const VorbisSetupCost& Cost() const { return cost_; }
+
+private:
+    // A stream whose headers are still to come. The decoder takes a stream up when its first page
+    // holds a whole identification header, and reads its next two packets as the comments and the
+    // setup.
     struct Pending {
         ogg_stream_state stream;
         size_t link;
         int headers;  // read so far
     };
-    std::map<int, Pending> pending;
-    std::map<int, size_t> linkOf;  // the latest link of each serial number, for its lengths
+
+    // Takes up a Vorbis stream; another kind is passed over.
+    std::string FirstPage(ogg_page& page, int serial, bool& taken) {
+        ogg_stream_state probe;
+        ogg_stream_init(&probe, serial);
+        ogg_packet packet;
+        VorbisLink link;
+        std::string why;
+        const bool vorbis = ogg_stream_pagein(&probe, &page) == 0 && ogg_stream_packetout(&probe, &packet) == 1 &&
+                            IsHeader(packet, 1);
+        if (vorbis) {
+            why = ReadIdentification(packet, link);
+            if (why.empty()) why = accept_(link);
+        }
+        if (!vorbis || !why.empty()) {
+            ogg_stream_clear(&probe);
+            return why;
+        }
+        if (auto old = pending_.find(serial); old != pending_.end()) {
+            ogg_stream_clear(&old->second.stream);
+            pending_.erase(old);
+        }
+        links_.push_back(link);
+        linkOf_[serial] = links_.size() - 1;
+        pending_[serial] = Pending{probe, links_.size() - 1, 1};  // the stream's buffers move with it
+        taken = true;
+        return {};
+    }
+
+    // The rest of a stream's headers, on this page or the ones after it.
+    std::string MoreHeaders(std::map<int, Pending>::iterator p) {
+        Pending& s = p->second;
+        ogg_packet packet;
+        std::string why;
+        while (why.empty() && s.headers < 3) {
+            const int out = ogg_stream_packetout(&s.stream, &packet);
+            if (out == 0) break;
+            if (out < 0 || !IsHeader(packet, s.headers == 1 ? 3 : 5)) {
+                why = kDamaged;
+            } else if (++s.headers == 2) {
+                why = ReadComments(packet);
+            } else {
+                why = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links_[s.link].channels, cost_,
+                                      &links_[s.link].workPerFrame);
+            }
+        }
+        // A header packet is gathered whole before it is read, each page's body copied once more:
+        // a comment header of megabytes is refused while it comes.
+        if (why.empty() && s.headers == 1 && s.stream.body_fill - s.stream.body_returned > kMaxCommentPacket)
+            why = kLongComments;
+        if (s.headers == 3) {
+            ogg_stream_clear(&s.stream);
+            pending_.erase(p);
+        }
+        return why;
+    }
+
+    std::vector<VorbisLink>& links_;
+    const AcceptLink& accept_;
+    VorbisSetupCost cost_;
+    std::map<int, Pending> pending_;  // by serial number
+    std::map<int, size_t> linkOf_;    // the latest link of each serial number, for its lengths
+    int firstPages_ = 0;
+};
+
+}  // namespace
+
+std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vector<VorbisLink>& links,
+                              const std::function<std::string(const VorbisLink&)>& acceptLink,
+                              VorbisSetupCost* costOut) {
+    links.clear();
+    HeaderScan scan(links, acceptLink);
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::string refused;
-    int firstPages = 0;
     // Fed in pieces as the decoder reads them: a damaged page is skipped the same way.
     constexpr size_t kPiece = 65536;
     size_t fed = 0;
     ogg_page page;
     while (refused.empty()) {
         const int got = ogg_sync_pageout(&sync, &page);
-        if (got == 0) {
+        if (got > 0) {
+            refused = scan.Take(page);
+        } else if (got == 0) {
             if (fed == size) break;
             const size_t n = std::min(kPiece, size - fed);
             char* buffer = ogg_sync_buffer(&sync, long(n));
             std::memcpy(buffer, file + fed, n);
             ogg_sync_wrote(&sync, long(n));
             fed += n;
-            continue;
-        }
-        if (got < 0) continue;
-        const int serial = ogg_page_serialno(&page);
-        if (ogg_page_bos(&page) && ++firstPages > kMaxStreams) {
-            refused = "more than " + std::to_string(kMaxStreams) + " streams in one file";
-            break;
-        }
-        if (ogg_page_bos(&page)) {
-            ogg_stream_state probe;
-            ogg_stream_init(&probe, serial);
-            ogg_packet packet;
-            VorbisLink link;
-            const bool vorbis = ogg_stream_pagein(&probe, &page) == 0 && ogg_stream_packetout(&probe, &packet) == 1 &&
-                                IsHeader(packet, 1);
-            if (vorbis) {
-                refused = ReadIdentification(packet, link);
-                if (refused.empty()) refused = acceptLink(link);
-            }
-            if (!vorbis || !refused.empty()) {
-                ogg_stream_clear(&probe);
-                continue;
-            }
-            if (auto old = pending.find(serial); old != pending.end()) {
-                ogg_stream_clear(&old->second.stream);
-                pending.erase(old);
-            }
-            links.push_back(link);
-            linkOf[serial] = links.size() - 1;
-            pending[serial] = Pending{probe, links.size() - 1, 1};  // the stream's buffers move with it
-        } else if (pending.count(serial)) {
-            ogg_stream_pagein(&pending[serial].stream, &page);
-        }
-        // The rest of a stream's headers, on this page or the ones after it.
-        if (auto p = pending.find(serial); p != pending.end()) {
-            Pending& s = p->second;
-            ogg_packet packet;
-            while (refused.empty() && s.headers < 3) {
-                const int out = ogg_stream_packetout(&s.stream, &packet);
-                if (out == 0) break;
-                if (out < 0 || !IsHeader(packet, s.headers == 1 ? 3 : 5)) {
-                    refused = kDamaged;
-                } else if (++s.headers == 2) {
-                    refused = ReadComments(packet);
-                } else {
-                    refused = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links[s.link].channels, cost,
-                                              &links[s.link].workPerFrame);
-                }
-            }
-            // A header packet is gathered whole before it is read, each page's body copied once
-            // more: a comment header of megabytes is refused while it comes.
-            if (refused.empty() && s.headers == 1 && s.stream.body_fill - s.stream.body_returned > kMaxCommentPacket)
-                refused = kLongComments;
-            if (s.headers == 3) {
-                ogg_stream_clear(&s.stream);
-                pending.erase(p);
-            }
-        }
-        if (auto l = linkOf.find(serial); l != linkOf.end()) {
-            if (ogg_page_granulepos(&page) >= 0) links[l->second].lastGranule = ogg_page_granulepos(&page);
-            if (ogg_page_eos(&page)) links[l->second].ended = true;
         }
     }
-    if (refused.empty() && !pending.empty()) refused = "cut short in its headers";
-    for (auto& p : pending) ogg_stream_clear(&p.second.stream);
     ogg_sync_clear(&sync);
+    if (refused.empty() && scan.HeadersToCome()) refused = "cut short in its headers";
     if (refused.empty() && links.empty()) refused = "not an Ogg Vorbis file";
-    if (costOut) *costOut = cost;
+    if (costOut) *costOut = scan.Cost();
     return refused;
 }
 
