@@ -271,6 +271,7 @@ TEST_F(GalleryTest, OnlyRegularFilesAreReadOrWritten) {
     std::filesystem::remove("node");
     if (nodes) kinds.push_back({"device", "a character device, not a regular file"});
     if (nodes || ::geteuid() != 0) kinds.push_back({"link to a device", "is a character device, not a regular file"});
+    kinds.push_back({"loop of links", "Too many levels of symbolic links"});
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         TearDown();
@@ -283,6 +284,7 @@ TEST_F(GalleryTest, OnlyRegularFilesAreReadOrWritten) {
             if (k == "folder") made = ::mkdir(path.c_str(), 0700);
             if (k == "FIFO") made = ::mkfifo(path.c_str(), 0600);
             if (k == "device") made = ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+            if (k == "loop of links") made = ::symlink(path.substr(path.rfind('/') + 1).c_str(), path.c_str());
             if (k == "link to a device") {
                 const std::string device =
                     nodes ? (std::filesystem::current_path() / (path + ".node")).string() : "/dev/null";

@@ -35,6 +35,15 @@ void SetCursorVisible(bool visible);
 // The window's GL context current again, after another one was (a benchmark's peer renderer);
 // no-op without a window.
 void MakeWindowContextCurrent();
+// While the window opens: a SIGSEGV or SIGBUS with the display's connection hung up is the lost
+// display (one line, code 1); one sent from outside ends the program by that signal; any other
+// fault goes on to the handler before (the default's, or a sanitizer's).
+struct OpeningFaultGuard {
+    OpeningFaultGuard();
+    ~OpeningFaultGuard();
+    OpeningFaultGuard(const OpeningFaultGuard&) = delete;
+    OpeningFaultGuard& operator=(const OpeningFaultGuard&) = delete;
+};
 void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
 void GraphicsShutdown();
 // Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -110,16 +111,15 @@ void HandleEvent(const SDL_Event& event) {
 // While our window is open, any X error counts as a close request instead.
 Display* g_xDisplay = nullptr;
 bool g_xErrorSeen = false;
-bool g_opening = false;     // inside WindowOpen
-bool g_openFailed = false;  // and its failure already said
+// Read by the fault handler.
+volatile std::sig_atomic_t g_opening = 0;     // inside WindowOpen
+volatile std::sig_atomic_t g_openFailed = 0;  // and its failure already said
 
 constexpr char kLostWhileOpening[] = "graphics: cannot open the window: the connection to the display is lost\n";
 
+// Also reached from a signal handler: system calls only.
 [[noreturn]] void ExitLostWhileOpening() {
-    if (!g_openFailed) {
-        std::fflush(stderr);
-        (void)!::write(2, kLostWhileOpening, sizeof kLostWhileOpening - 1);
-    }
+    if (!g_openFailed) (void)!::write(2, kLostWhileOpening, sizeof kLostWhileOpening - 1);
     ::_exit(1);
 }
 
@@ -139,7 +139,10 @@ int OnXConnectionLost(Display*) {
     static bool lost = false;
     if (lost) ::_exit(1);  // a handler touched the display again
     lost = true;
-    if (g_opening) ExitLostWhileOpening();
+    if (g_opening) {
+        std::fflush(stderr);
+        ExitLostWhileOpening();
+    }
     std::fprintf(stderr, "graphics: the connection to the display is lost; closing\n");
     platform_internal::ExitWithoutDisplay();
 }
@@ -171,30 +174,42 @@ bool XServerHungUp() {
 // is therefore taken for the lost display it is. Any other fault goes on as it would have.
 struct sigaction g_faultBefore[2];
 
-void OnFaultWhileOpening(int signal, siginfo_t*, void*) {
+// A SIGSEGV or SIGBUS that kill, tgkill or sigqueue sent is no fault and does not repeat: handed
+// back, it would be lost and the program would run on. It ends the program by that signal, as it
+// does before and after the window opens; a sanitizer's handler would report it as a bad read.
+[[noreturn]] void EndBySentSignal(int signal) {
+    struct sigaction end {};
+    end.sa_handler = SIG_DFL;
+    sigemptyset(&end.sa_mask);
+    ::sigaction(signal, &end, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::raise(signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::_exit(128 + signal);  // not reached
+}
+
+void OnFaultWhileOpening(int signal, siginfo_t* info, void*) {
+    const struct sigaction& before = g_faultBefore[signal == SIGSEGV ? 0 : 1];
+    if (info->si_code <= 0) {
+        if (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO)) return;  // ignored before, and after
+        EndBySentSignal(signal);
+    }
     if (XServerHungUp()) ExitLostWhileOpening();
-    ::sigaction(signal, &g_faultBefore[signal == SIGSEGV ? 0 : 1], nullptr);  // the fault repeats
+    ::sigaction(signal, &before, nullptr);  // the fault repeats
 }
 
 // Everything that reaches the display while the window is being opened is under these.
 struct OpeningGuard {
+    platform_internal::OpeningFaultGuard faults;
     OpeningGuard() {
-        g_opening = true;
-        g_openFailed = false;
-        struct sigaction fault {};
-        fault.sa_sigaction = OnFaultWhileOpening;
-        fault.sa_flags = SA_SIGINFO;
-        sigemptyset(&fault.sa_mask);
-        ::sigaction(SIGSEGV, &fault, &g_faultBefore[0]);
-        ::sigaction(SIGBUS, &fault, &g_faultBefore[1]);
+        g_opening = 1;
+        g_openFailed = 0;
         // Before video starts: SDL's first requests may already meet a dead server.
         XSetIOErrorHandler(OnXConnectionLost);
     }
-    ~OpeningGuard() {
-        ::sigaction(SIGSEGV, &g_faultBefore[0], nullptr);
-        ::sigaction(SIGBUS, &g_faultBefore[1], nullptr);
-        g_opening = false;
-    }
+    ~OpeningGuard() { g_opening = 0; }
 };
 
 // X errors while our window is open.
@@ -310,7 +325,7 @@ bool gfx::WindowOpen(int width, int height) {
     if (g_window) g_context = SDL_GL_CreateContext(g_window);
     if (!g_context) {
         std::fprintf(stderr, "graphics: cannot open a %dx%d OpenGL window: %s\n", width, height, SDL_GetError());
-        g_openFailed = true;  // closing on a lost display ends the program without a second line
+        g_openFailed = 1;  // closing on a lost display ends the program without a second line
         WindowClose();
         return false;
     }
@@ -353,6 +368,20 @@ void SetAppTitle(const std::string& title) {
 }
 
 namespace platform_internal {
+
+OpeningFaultGuard::OpeningFaultGuard() {
+    struct sigaction fault {};
+    fault.sa_sigaction = OnFaultWhileOpening;
+    fault.sa_flags = SA_SIGINFO;
+    sigemptyset(&fault.sa_mask);
+    ::sigaction(SIGSEGV, &fault, &g_faultBefore[0]);
+    ::sigaction(SIGBUS, &fault, &g_faultBefore[1]);
+}
+
+OpeningFaultGuard::~OpeningFaultGuard() {
+    ::sigaction(SIGSEGV, &g_faultBefore[0], nullptr);
+    ::sigaction(SIGBUS, &g_faultBefore[1], nullptr);
+}
 
 void PumpWindowEvents() {
     if (!g_window) return;

@@ -1,10 +1,17 @@
-// A tiny program on the platform's own start-up, run by app_test.cpp as a subprocess.
+// A tiny program on the platform's own start-up, run by the platform's tests as a subprocess.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "internal.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
@@ -50,6 +57,51 @@ void WindowProbe() {
     std::fflush(stdout);  // shows how far it came should the end hang
 }
 
+// A connection whose X server hung up: the peer's name is an X socket's, in the abstract namespace.
+void HungUpDisplay() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "probe/.X11-unix/X" + std::to_string(::getpid());
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0), client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(server, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(server, 1) != 0 ||
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        std::printf("no socket\n");
+        std::exit(4);
+    }
+    ::close(::accept(server, nullptr, nullptr));
+    ::close(server);
+}
+
+// Under the guard the window opens with: PROBE_FAULT "none" waits to be sent a signal, "unmapped"
+// and "protected" read memory that is not there or may not be read, "truncated" reads a mapped
+// file past its end. PROBE_DISPLAY=hungup holds a connection whose server hung up.
+void FaultProbe() {
+    platform_internal::OpeningFaultGuard guard;
+    if (GetEnvVar("PROBE_DISPLAY") == "hungup") HungUpDisplay();
+    const std::string fault = GetEnvVar("PROBE_FAULT");
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    void* at = MAP_FAILED;
+    if (fault == "unmapped" || fault == "protected") {
+        at = ::mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fault == "unmapped" && at != MAP_FAILED) ::munmap(at, page);
+    } else if (fault == "truncated") {
+        char path[] = "/tmp/probe_fault_XXXXXX";
+        const int fd = ::mkstemp(path);
+        ::unlink(path);
+        at = ::mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (at != MAP_FAILED) {
+        std::printf("read %d\n", int(*static_cast<volatile const char*>(at)));
+    } else {
+        for (int i = 0; i < 500; ++i) ::usleep(10000);
+    }
+    std::printf("ran on\n");
+}
+
 }  // namespace
 
 void GameMain() {
@@ -58,6 +110,8 @@ void GameMain() {
         SoundProbe();
     } else if (mode == "window") {
         WindowProbe();
+    } else if (mode == "fault") {
+        FaultProbe();
     } else {
         char cwd[PATH_MAX];
         std::printf("cwd=%s\n", ::getcwd(cwd, sizeof cwd) ? cwd : "?");

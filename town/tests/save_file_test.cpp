@@ -921,6 +921,7 @@ TEST_F(SaveFileTest, RefusedSavesAndLoadsSayWhyInOneLine) {
     if (nodes) kinds.push_back({"device", "a character device, not a regular file"});
     if (nodes || ::geteuid() != 0)
         kinds.push_back({"link", "\"" + device + "\" is a character device, not a regular file"});
+    kinds.push_back({"loop of links", "Too many levels of symbolic links"});
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         const std::string k = kind.what;
@@ -929,6 +930,7 @@ TEST_F(SaveFileTest, RefusedSavesAndLoadsSayWhyInOneLine) {
         if (k == "FIFO") made = ::mkfifo("autosave.sav", 0600);
         if (k == "device") made = ::mknod("autosave.sav", S_IFCHR | 0600, makedev(1, 3));
         if (k == "link") made = ::symlink(device.c_str(), "autosave.sav");
+        if (k == "loop of links") made = ::symlink("autosave.sav", "autosave.sav");
         ASSERT_EQ(made, 0);
         const auto before = identity("autosave.sav");
         testing::internal::CaptureStderr();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,8 @@ struct Probe {
         std::fflush(nullptr);
         pid = ::fork();
         if (pid == 0) {
+            const rlimit noCore{0, 0};  // ended by signals on purpose
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ::setenv("PROBE_MODE", "window", 1);
             for (const std::string& e : env) {
                 const size_t eq = e.find('=');
@@ -73,6 +77,16 @@ struct Probe {
     }
     std::string Out() const { return Slurp(dir / "out"); }
     std::string Err() const { return Slurp(dir / "err"); }
+    // Running the probe program, no longer the test's fork of itself.
+    bool WaitExec() const {
+        const fs::path probe = fs::canonical(PLATFORM_PROBE);
+        for (int tries = 0; tries < 1000; ++tries) {
+            std::error_code error;
+            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == probe) return true;
+            usleep(1000);
+        }
+        return false;
+    }
     // Up and drawing.
     bool WaitOpen() const {
         for (int tries = 0; tries < 300; ++tries) {
@@ -349,7 +363,9 @@ TEST(WindowLost, ServerGoneBeforeAWriteCountsAsALostConnection) {
 // The test's own X server, reached through a relay that kills it at a chosen step of a program's
 // start-up: as the program first asks for a given extension (the n-th time, over all its
 // connections), or a given time after `Start`. From then on no server answers on that display, and
-// its number stays claimed, so no other server takes it while the program retries.
+// its number stays claimed, so no other server takes it while the program retries. Or, with
+// `SignalInstead`, the server lives on and the program is sent a signal at that step, before the
+// request is passed on.
 class ServerKilledAt {
 public:
     ServerKilledAt(const std::string& extension, int occurrence, int ms)
@@ -386,6 +402,11 @@ public:
         relay_ = std::thread([this] { Relay(); });
     }
     bool Killed() const { return killed_; }
+    void SignalInstead(pid_t pid, int signal) {
+        signalTo_ = pid;
+        signal_ = signal;
+    }
+    bool Signalled() const { return signalled_; }
 
 private:
     struct Connection {
@@ -447,12 +468,21 @@ private:
         listen_ = -1;
         killed_ = true;
     }
+    // The step reached: false once the server is gone.
+    bool Strike() {
+        if (signal_ == 0) {
+            Kill();
+            return false;
+        }
+        if (!signalled_) ::kill(signalTo_, signal_);
+        signalled_ = true;
+        return true;
+    }
     void Relay() {
         while (!stop_ && !killed_) {
-            if (extension_.empty() && std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(ms_)) {
-                Kill();
+            if (extension_.empty() && !signalled_ &&
+                std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(ms_) && !Strike())
                 break;
-            }
             std::vector<pollfd> fds{{listen_, POLLIN, 0}};
             for (const Connection& c : connections_) {
                 fds.push_back({c.client, POLLIN, 0});
@@ -466,10 +496,7 @@ private:
                 if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
                     // Passed on unless it is where the server dies.
                     const ssize_t n = ::read(c.client, buffer, sizeof buffer);
-                    if (n > 0 && Reaches(c, buffer, size_t(n))) {
-                        Kill();
-                        break;
-                    }
+                    if (n > 0 && Reaches(c, buffer, size_t(n)) && !Strike()) break;
                     open = n > 0 && Send(c.server, buffer, size_t(n));
                 }
                 if (open && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP))) {
@@ -499,7 +526,9 @@ private:
     int listen_ = -1, number_ = -1;
     std::vector<Connection> connections_;
     std::chrono::steady_clock::time_point start_;
-    std::atomic<bool> stop_{false}, killed_{false};
+    std::atomic<bool> stop_{false}, killed_{false}, signalled_{false};
+    pid_t signalTo_ = -1;
+    int signal_ = 0;
     std::thread relay_;
 };
 
@@ -542,6 +571,54 @@ TEST(WindowLost, ServerKilledDuringStartUp) {
             EXPECT_EQ(err.rfind("graphics: cannot open the window: ", 0), 0u) << err;
         }
     }
+}
+
+// A SIGSEGV sent from outside ends the program by it at every step of start-up, while the window
+// opens as before and after; a sent signal never repeats, so one let pass is lost for good.
+TEST(WindowLost, SentSegvEndsStartUpByThatSignal) {
+    struct Moment {
+        const char* what;
+        const char* extension;  // asked for the `occurrence`-th time; none: `ms` after start
+        int occurrence, ms;
+    } moments[] = {
+        {"as the first connection is made", "BIG-REQUESTS", 1, 0},
+        {"as video starts", "XKEYBOARD", 2, 0},
+        {"as the window is made", "RANDR", 1, 0},
+        {"as GL is looked up", "GLX", 1, 0},
+        {"while the GL driver loads", "MIT-SHM", 1, 0},
+        {"as the GL context is made current", "MIT-SHM", 3, 0},
+        {"at once", "", 0, 0},
+        {"after 30 ms", "", 0, 30},
+        {"after 150 ms", "", 0, 150},
+        {"after 600 ms", "", 0, 600},
+    };
+    // The sanitizer build's own handler would report the signal before and after the window opens.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noSanitizerHandler =
+        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":handle_segv=0:handle_sigbus=0";
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        ServerKilledAt display(m.extension, m.occurrence, m.ms);
+        ASSERT_NE(display.Name(), "") << "no X server or no display number free";
+        Probe probe({"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", noSanitizerHandler});
+        display.SignalInstead(probe.pid, SIGSEGV);
+        ASSERT_TRUE(probe.WaitExec());  // not the test's own copy before it
+        display.Start();
+        const int status = probe.Wait(20);
+        const std::string err = probe.Err();
+        EXPECT_TRUE(display.Signalled()) << "the program never asked for " << m.extension << "; stderr: " << err;
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+            << (status == -1          ? std::string("still running")
+                : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                      : "exit " + std::to_string(WEXITSTATUS(status)))
+            << "; stdout: " << probe.Out() << "stderr: " << err;
+    }
+    // And once the window is open.
+    Probe probe({noSanitizerHandler});
+    ASSERT_TRUE(probe.WaitOpen()) << probe.Err();
+    ::kill(probe.pid, SIGSEGV);
+    const int status = probe.Wait(20);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
 }
 
 // No display to reach: one line that says so and a failed exit, never a window that no one sees.
