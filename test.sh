@@ -18,7 +18,6 @@ TMPDIR="$(mktemp -d "${TMPDIR:-/tmp}/test_sh.XXXXXX")"
 export TMPDIR
 
 steps() {
-  bash scripts/setup.sh
   for preset in default asan; do
     echo "=== $preset"
     cmake --preset "$preset" >/dev/null
@@ -32,10 +31,13 @@ steps() {
   ctest --preset fuzz
 }
 
+python=python3 ended=""
 leftovers() {
   local code=$?
-  echo "=== left running"
-  python3 scripts/leftovers.py "$run" || code=1
+  if [ -z "$ended" ]; then
+    echo "=== left running"
+    "$python" scripts/leftovers.py "$run" || code=1
+  fi
   rm -rf "$TMPDIR"
   exit $code
 }
@@ -45,10 +47,15 @@ stop() {
   trap - HUP INT TERM
   echo "=== stopped by a signal: ending the run's processes"
   [ -z "${steps_pid:-}" ] || kill -TERM "$steps_pid" 2>/dev/null || true
-  python3 scripts/leftovers.py --end "$run" || true
+  "$python" scripts/leftovers.py --end "$run" && ended=1
   exit "$1"
 }
 trap leftovers EXIT
+# Installing packages is better not stopped half way.
+bash scripts/setup.sh
+# The interpreter itself, found once: a launcher in front of it may take seconds to start on a busy
+# machine, when a stopped run should end at once.
+python="$(python3 -c 'import sys; print(sys.executable)')"
 trap 'stop 129' HUP
 trap 'stop 130' INT
 trap 'stop 143' TERM

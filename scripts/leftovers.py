@@ -17,7 +17,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import harness  # noqa: E402
 
-GRACE_SECONDS = 5
+GRACE_SECONDS = 3
 
 
 def signal_all(found, signum):
@@ -51,9 +51,12 @@ def end(mark):
             time.sleep(0.2)
             continue
         quiet_rounds = 0
+        # Those asked first may end their own; what they start on the way out is killed at once.
+        left = found
+        if not ended:
+            signal_all(found, signal.SIGTERM)
+            left = wait_gone(found, GRACE_SECONDS)
         ended += len(found)
-        signal_all(found, signal.SIGTERM)
-        left = wait_gone(found, GRACE_SECONDS)
         signal_all(left, signal.SIGKILL)
         wait_gone(left, GRACE_SECONDS)
     left = harness.marked(mark)
@@ -79,6 +82,8 @@ def check(mark):
     signal_all(found, signal.SIGKILL)
     wait_gone(found, GRACE_SECONDS)
     print("leftovers: %d process(es) left running by the tests (killed now)" % len(found), flush=True)
+    # While their stacks were taken, those still at work (a test runner) may have started more.
+    end(mark)
     return 1
 
 

@@ -99,6 +99,10 @@ class LeftoversTest(unittest.TestCase):
                  "print(xserver.XServer(screen='320x240x24').start().proc.pid)" % HERE],
                 env=env, capture_output=True, text=True, timeout=60).stdout)
             left = {pid: wait_for(lambda: harness.stat(pid)).start for pid in (daemon, xvfb)}
+            # Something still at work, which starts more while the check looks at what it found.
+            spawner = subprocess.Popen(["sh", "-c", "while :; do setsid sleep 300 </dev/null >/dev/null 2>&1 &"
+                                        " sleep 1; done"], env=env)
+            self.addCleanup(spawner.wait)
 
             check = [sys.executable, os.path.join(HERE, "leftovers.py"), leaf]
             r = subprocess.run(check, capture_output=True, text=True, timeout=300)
@@ -108,6 +112,7 @@ class LeftoversTest(unittest.TestCase):
             self.assertIn("Xvfb", r.stdout)
             self.assertRegex(r.stdout, "(?i)thread")  # with its stacks
             self.assertEqual([pid for pid, start in left.items() if not gone(pid, start)], [])  # ended
+            self.assertEqual([(s.pid, s.name) for s in harness.marked(leaf)], [])  # and all it started
             self.assertEqual([p.args for p in others if p.poll() is not None], [])
             self.assertEqual(subprocess.run(check, capture_output=True, timeout=60).returncode, 0)
         finally:
