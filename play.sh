@@ -9,8 +9,14 @@ case "$game" in
 esac
 echo "== Checking the Debian packages the build needs"
 bash scripts/setup.sh
-echo "== Configuring the build in build/default"
-cmake --preset default
+# A configured build configures itself again when a CMake file changed; the presets it does not watch.
+if [ -f build/default/build.ninja ] && [ ! CMakePresets.json -nt build/default/CMakeCache.txt ] &&
+   grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" build/default/CMakeCache.txt; then
+  echo "== The build in build/default is configured"
+else
+  echo "== Configuring the build in build/default"
+  cmake --preset default
+fi
 echo "== Building $game (the first build draws every picture and sound and takes a few minutes)"
 cmake --build --preset default --target "$game"
 echo "== Starting $game"

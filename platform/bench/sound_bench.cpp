@@ -45,8 +45,10 @@ void LoadAtTheBound(benchmark::State& state, fixture::CraftedOgg shape) {
     state.counters["KB"] = double(bytes.size()) / 1024;
 }
 
-fixture::CraftedOgg Shape(int channels, uint32_t rate, int blockBits, int steps, int stages, int dimensions, bool data) {
+fixture::CraftedOgg Shape(int channels, uint32_t rate, int blockBits, int steps, int stages, int dimensions, bool data,
+                          int floorPosts = 0) {
     fixture::CraftedOgg c;
+    c.floorPosts = floorPosts;
     c.channels = channels, c.rate = rate, c.blockBits = blockBits, c.couplingSteps = steps, c.stages = stages;
     c.dimensions = dimensions, c.data = data;
     return c;
@@ -72,6 +74,13 @@ BENCHMARK_CAPTURE(LoadAtTheBound, stages_8ch_48k_8x8, Shape(8, 48000, 11, 0, 8, 
 BENCHMARK_CAPTURE(LoadAtTheBound, stages_8ch_48k_8x1, Shape(8, 48000, 11, 0, 8, 1, true))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadAtTheBound, stages_2ch_44k_8x2_256, Shape(2, 44100, 11, 256, 8, 2, true))
+    ->Unit(benchmark::kMillisecond);
+// Floors of 65 points, worked out for every block, in the shortest blocks and in longer ones.
+BENCHMARK_CAPTURE(LoadAtTheBound, floor_points_8ch_192k_64, Shape(8, 192000, 6, 0, 1, 64, true, 63))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAtTheBound, floor_points_8ch_192k_256, Shape(8, 192000, 8, 0, 1, 64, true, 63))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAtTheBound, floor_points_2ch_44k_64_256, Shape(2, 44100, 6, 256, 1, 64, true, 63))
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -28,6 +28,8 @@ RegularFile Refused(const std::string& why, bool missing = false) {
     return r;
 }
 
+RegularFile Failed(int error) { return Refused(std::strerror(error), error == ENOENT); }
+
 }  // namespace
 
 std::string NotRegular(mode_t mode, const std::string& actual, const std::string& named) {
@@ -44,16 +46,16 @@ std::string NotRegular(mode_t mode, const std::string& actual, const std::string
 RegularFile OpenRegularFile(const std::string& path) {
     if (path.empty()) return Refused("no file name");
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return Refused(std::strerror(errno), errno == ENOENT);
+    if (::stat(path.c_str(), &st) != 0) return Failed(errno);
     if (!S_ISREG(st.st_mode)) return Refused(NotRegular(st.st_mode, ResolvedForMessage(path), path));
     // Non-blocking, so that a FIFO put in the file's place since is not waited on; no terminal
     // becomes the controlling one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Refused(std::strerror(errno), errno == ENOENT);
+    if (fd < 0) return Failed(errno);
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return Refused(std::strerror(error));
+        return Failed(error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);

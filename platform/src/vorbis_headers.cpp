@@ -140,7 +140,7 @@ std::string ReadBook(BitReader& in, VorbisSetupCost& cost, std::vector<BookShape
     return in.Failed() ? kDamaged : std::string();
 }
 
-std::string ReadFloor(BitReader& in, long books, VorbisSetupCost& cost) {
+std::string ReadFloor(BitReader& in, long books, VorbisSetupCost& cost, std::vector<int>& points) {
     const uint32_t type = in.Read(16);
     // The first kind of floor went out of use before the format was final; no encoder writes it.
     if (type == 0 && !in.Failed()) return "floor type 0 is not supported";
@@ -161,8 +161,10 @@ std::string ReadFloor(BitReader& in, long books, VorbisSetupCost& cost) {
     }
     in.Read(2);  // multiplier
     const int rangeBits = int(in.Read(4));
+    int count = 2;  // the two ends
     for (int i = 0; i < partitions; ++i)
-        for (int d = 0; d < dimensions[classOf[i]]; ++d) in.Read(rangeBits);
+        for (int d = 0; d < dimensions[classOf[i]]; ++d, ++count) in.Read(rangeBits);
+    points.push_back(count);
     if (in.Failed()) return kDamaged;
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
@@ -218,8 +220,13 @@ std::string ReadResidue(BitReader& in, const std::vector<BookShape>& books, Vorb
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
-std::string ReadMapping(BitReader& in, int channels, int floors, const std::vector<double>& residueWork,
-                        VorbisSetupCost& cost, std::vector<double>& work) {
+// The work of one mapping: some for every frame, some for every block whatever its size.
+struct MappingWork {
+    double frame, block;
+};
+
+std::string ReadMapping(BitReader& in, int channels, const std::vector<int>& floorPoints,
+                        const std::vector<double>& residueWork, VorbisSetupCost& cost, std::vector<MappingWork>& work) {
     if (in.Read(16) != 0) return kDamaged;
     const int submaps = in.Read(1) ? int(in.Read(4)) + 1 : 1;
     int steps = 0;
@@ -237,19 +244,22 @@ std::string ReadMapping(BitReader& in, int channels, int floors, const std::vect
     if (submaps > 1)
         for (int c = 0; c < channels; ++c)
             if ((submapOf[c] = int(in.Read(4))) >= submaps) return kDamaged;
-    double submapWork[16];
+    MappingWork submapWork[16];
     for (int s = 0; s < submaps; ++s) {
         in.Read(8);  // an unused time setting
-        const int floor = int(in.Read(8)), residue = int(in.Read(8));
-        if (floor >= floors || size_t(residue) >= residueWork.size()) return kDamaged;
-        submapWork[s] = residueWork[size_t(residue)];
+        const size_t floor = in.Read(8), residue = in.Read(8);
+        if (floor >= floorPoints.size() || residue >= residueWork.size()) return kDamaged;
+        submapWork[s] = {kChannelWork + residueWork[residue], kBlockWork + kPointWork * floorPoints[floor]};
     }
     if (in.Failed()) return kDamaged;
     // Each coupling step passes over a frame whatever the channels hold, and every channel is
     // transformed, whether its floor is used or not.
-    double frame = steps * kCouplingWork;
-    for (int c = 0; c < channels; ++c) frame += kChannelWork + submapWork[submapOf[c]];
-    work.push_back(frame);
+    MappingWork all{steps * kCouplingWork, 0};
+    for (int c = 0; c < channels; ++c) {
+        all.frame += submapWork[submapOf[c]].frame;
+        all.block += submapWork[submapOf[c]].block;
+    }
+    work.push_back(all);
     return AddTables(cost, kPartTables, "floors, residues and mappings");
 }
 
@@ -271,6 +281,8 @@ std::string ReadIdentification(const ogg_packet& packet, VorbisLink& link) {
         large > 13 || small > large || in.Read(1) != 1)
         return kDamaged;
     link.rate = long(rate);
+    link.blockSizes[0] = 1 << small;
+    link.blockSizes[1] = 1 << large;
     return {};
 }
 
@@ -300,8 +312,7 @@ std::string ReadComments(const ogg_packet& packet) {
 
 }  // namespace
 
-std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost,
-                            double* workPerFrame) {
+std::string ReadVorbisSetup(const unsigned char* packet, size_t size, VorbisLink& link, VorbisSetupCost& cost) {
     if (size < 7 || packet[0] != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0) return kDamaged;
     BitReader in(packet + 7, size - 7);
     const long books = long(in.Read(8)) + 1;
@@ -312,27 +323,32 @@ std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channe
     for (int i = 0; i < times; ++i)
         if (in.Read(16) != 0) return kDamaged;
     const int floors = int(in.Read(6)) + 1;
+    std::vector<int> floorPoints;
     for (int i = 0; i < floors; ++i)
-        if (std::string why = ReadFloor(in, books, cost); !why.empty()) return why;
+        if (std::string why = ReadFloor(in, books, cost, floorPoints); !why.empty()) return why;
     const int residues = int(in.Read(6)) + 1;
-    std::vector<double> residueWork, mappingWork;
+    std::vector<double> residueWork;
+    std::vector<MappingWork> mappingWork;
     for (int i = 0; i < residues; ++i)
         if (std::string why = ReadResidue(in, shapes, cost, residueWork); !why.empty()) return why;
     const int mappings = int(in.Read(6)) + 1;
     for (int i = 0; i < mappings; ++i)
-        if (std::string why = ReadMapping(in, channels, floors, residueWork, cost, mappingWork); !why.empty())
+        if (std::string why = ReadMapping(in, link.channels, floorPoints, residueWork, cost, mappingWork);
+            !why.empty())
             return why;
     const int modes = int(in.Read(6)) + 1;
     double work = 0;  // of the dearest mode: a file may use it for every block
     for (int i = 0; i < modes; ++i) {
-        in.Read(1);  // long or short block
+        const int longBlock = int(in.Read(1));
         if (in.Read(16) != 0 || in.Read(16) != 0) return kDamaged;
         const size_t mapping = in.Read(8);
         if (mapping >= mappingWork.size()) return kDamaged;
-        work = std::max(work, mappingWork[mapping]);
+        // A block gives half its size in frames: the rest overlaps the next one.
+        const MappingWork& m = mappingWork[mapping];
+        work = std::max(work, m.frame + m.block / (link.blockSizes[longBlock] / 2));
     }
     if (in.Read(1) != 1 || in.Failed()) return kDamaged;
-    if (workPerFrame) *workPerFrame = work;
+    link.workPerFrame = work;
     return {};
 }
 
@@ -421,8 +437,7 @@ private:
             } else if (++s.headers == 2) {
                 why = ReadComments(packet);
             } else {
-                why = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links_[s.link].channels, cost_,
-                                      &links_[s.link].workPerFrame);
+                why = ReadVorbisSetup(packet.packet, size_t(packet.bytes), links_[s.link], cost_);
             }
         }
         // A header packet is gathered whole before it is read, each page's body copied once more:

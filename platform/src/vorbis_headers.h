@@ -16,7 +16,8 @@ struct VorbisLink {
     int channels = 0;
     int64_t lastGranule = 0;  // of its last page that has one: its length in frames
     bool ended = false;       // its last page, marked as such, was met: the file was not cut short
-    double workPerFrame = 0;  // what decoding one frame of it costs at most, in the units below
+    int blockSizes[2] = {0, 0};  // samples of its short and its long blocks
+    double workPerFrame = 0;     // what decoding one frame of it costs at most, in the units below
 };
 
 // What the setup headers of a file ask the decoder to build, summed over its links.
@@ -63,11 +64,16 @@ constexpr double kChannelWork = 7;  // with the mixer's share of the resampling
 constexpr double kCouplingWork = 1.5;
 constexpr double kValueWork = 2;
 constexpr double kWordWork = 10;
-// What a sound may cost, all its frames together: about 0.15 s of CPU at worst, 100 times what
-// the longest of the games' sounds costs (1.6 million). Twenty seconds of stereo at 96 kHz from
-// the encoder cost 110-130 million; eight channels at 44.1 kHz, 200-235 million, are taken up to
-// 13 seconds.
-constexpr double kMaxDecodeWork = 150e6;
+// And for every block of every channel, whatever its size: setting the block up, and working out
+// each point of its floor, the two ends included; blocks of 64 samples give only 32 frames each.
+constexpr double kBlockWork = 50;
+constexpr double kPointWork = 14;
+// What a sound may cost, all its frames together: at worst 0.1-0.2 s of CPU, what 17 s of stereo
+// at 96 kHz from the encoder at its highest quality cost; 70 times what the longest of the games'
+// sounds asks for (1.7 million). The encoder's files ask for 29-35 a frame for one channel, 59-72
+// for two and 170-290 for six or eight: one or two channels at up to 48 kHz are taken up to the
+// 20 s cap, more channels or higher rates up to a length that costs as much.
+constexpr double kMaxDecodeWork = 120e6;
 
 // The links of `file`, or why it cannot be a sound (empty when it can). Pages are found and
 // packets assembled as the decoder's own reading finds them; every setup header is read in full.
@@ -76,10 +82,9 @@ std::string ReadVorbisHeaders(const unsigned char* file, size_t size, std::vecto
                               const std::function<std::string(const VorbisLink&)>& acceptLink,
                               VorbisSetupCost* cost = nullptr);
 
-// One setup packet's books, floors, residues, mappings and modes, for a stream of `channels`;
-// adds what it asks for to `cost`. Empty when it is well formed and within the limits.
-// `workPerFrame`, when given, gets the work of a frame in the dearest mode.
-std::string ReadVorbisSetup(const unsigned char* packet, size_t size, int channels, VorbisSetupCost& cost,
-                            double* workPerFrame = nullptr);
+// One setup packet's books, floors, residues, mappings and modes, for a link of the channels and
+// block sizes its identification gave; adds what it asks for to `cost`, and sets the link's work a
+// frame in its dearest mode. Empty when it is well formed and within the limits.
+std::string ReadVorbisSetup(const unsigned char* packet, size_t size, VorbisLink& link, VorbisSetupCost& cost);
 
 }  // namespace platform_internal

@@ -494,8 +494,8 @@ TEST(Sound, SetupsCommentsAndStreamsTheDecoderWouldExpandAreRefused) {
 }
 
 // The work of decoding is bounded by what the headers ask for, as their memory is: files of a few
-// kilobytes made every block cost hundreds of coupling steps or every channel eight residue stages,
-// and took seconds to decode. Each is refused with one line, before decoding when its pages give its
+// kilobytes made every block cost hundreds of coupling steps, every channel eight residue stages or
+// the shortest blocks a floor of 65 points each, and took seconds to decode. Each is refused with one line, before decoding when its pages give its
 // length, and where the work passes the bound when they do not; a short sound of the same build,
 // and a long real one of the encoder's dearest settings, still load.
 TEST(Sound, SoundsThatCostTooMuchToDecodeAreRefused) {
@@ -510,6 +510,11 @@ TEST(Sound, SoundsThatCostTooMuchToDecodeAreRefused) {
     };
     fixture::CraftedOgg unclaimed = crafted(2, 44100, 256, 1, 1, false, 20);
     unclaimed.granules = false;
+    auto pointsInShortBlocks = [&](double seconds) {
+        fixture::CraftedOgg c = crafted(8, 192000, 0, 1, 64, true, seconds);
+        c.blockBits = 6, c.floorPosts = 63;
+        return c;
+    };
     constexpr const char* kRefused = "more work to decode than a sound needs";
     struct Case {
         const char* what;
@@ -521,8 +526,10 @@ TEST(Sound, SoundsThatCostTooMuchToDecodeAreRefused) {
         {"8 channels at 48 kHz, 8 full stages of 8 values a word, 20 s", crafted(8, 48000, 0, 8, 8, true, 20),
          kRefused},
         {"no length on its pages", unclaimed, kRefused},
+        {"8 channels at 192 kHz, 63 floor points in blocks of 64, 8 s", pointsInShortBlocks(8), kRefused},
         {"8 channels at 192 kHz, 256 coupling steps, 1 s", crafted(8, 192000, 256, 1, 1, false, 1), nullptr},
         {"8 channels at 48 kHz, 8 full stages, 2 s", crafted(8, 48000, 0, 8, 8, true, 2), nullptr},
+        {"8 channels at 192 kHz, 63 floor points in blocks of 64, 1.5 s", pointsInShortBlocks(1.5), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,7 @@ struct CraftedOgg {
     bool data = false;          // packets carry a code word for every partition and stage, not just a byte
     double seconds = 20;
     bool granules = true;       // pages tell the length so far; without, nothing says how long it is
+    int floorPosts = 0;         // 0-63 points of the floor between its ends, worked out every block
 };
 
 // Fields packed least significant bit first, as the format packs them.
@@ -65,7 +66,15 @@ inline std::string CraftedOggFile(const CraftedOgg& c) {
         }
     }
     setup.Put(0, 6), setup.Put(0, 16);                                                     // time
-    setup.Put(0, 6), setup.Put(1, 16), setup.Put(0, 5), setup.Put(0, 2), setup.Put(4, 4);  // floor
+    // The floor: its points in partitions of seven and one of the rest, none with a book, so that
+    // every point costs the decoder its work and the packet no bits.
+    const int full = c.floorPosts / 7, rest = c.floorPosts % 7, partitions = full + (rest > 0);
+    setup.Put(0, 6), setup.Put(1, 16), setup.Put(uint32_t(partitions), 5);
+    for (int i = 0; i < partitions; ++i) setup.Put(i < full ? 0 : 1, 4);
+    for (int k = 0; k < (rest > 0 ? 2 : partitions > 0 ? 1 : 0); ++k)
+        setup.Put(k == 0 ? 6 : uint32_t(rest - 1), 3), setup.Put(0, 2), setup.Put(0, 8);
+    setup.Put(0, 2), setup.Put(8, 4);  // multiplier 1, points at 8 bits
+    for (int x = 1; x <= c.floorPosts; ++x) setup.Put(uint32_t(x * 4), 8);
     setup.Put(0, 6);                                                                        // residue
     setup.Put(2, 16), setup.Put(0, 24), setup.Put(0xffffff, 24), setup.Put(c.partition - 1, 24);
     setup.Put(0, 6), setup.Put(0, 8);
