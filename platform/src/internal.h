@@ -44,6 +44,8 @@ struct OpeningFaultGuard {
     OpeningFaultGuard(const OpeningFaultGuard&) = delete;
     OpeningFaultGuard& operator=(const OpeningFaultGuard&) = delete;
 };
+// Called as the window's video is about to start: a test counts the threads then.
+void SetVideoStartHook(void (*hook)());
 void GraphicsInstallHeadless();  // recording renderer, default draw state, no window
 void GraphicsShutdown();
 // Pixels of the frame being drawn (ARGB, rows from the top-left); empty without a window.

@@ -21,6 +21,7 @@
 #include <link.h>
 #endif
 
+#include "background.h"
 #include "internal.h"
 #include "platform/app.h"
 #include "platform/text.h"
@@ -33,6 +34,7 @@ SDL_GLContext g_context = nullptr;
 bool g_videoStarted = false;
 std::string g_title;
 bool g_cursorVisible = true;
+void (*g_videoStartHook)() = nullptr;  // a test's
 int g_swapInterval = -2;  // not set yet
 
 // Our key codes: the control keys by their ASCII codes, arrows 37-40, letters upper case.
@@ -310,7 +312,11 @@ bool StartVideo() {
 
 bool gfx::WindowOpen(int width, int height) {
     OpeningGuard guard;
-    if (!StartVideo()) return false;
+    if (g_videoStartHook) g_videoStartHook();
+    const bool started = StartVideo();
+    // SDL forked there, if it forks at all; the background loading may run now.
+    platform_internal::StartBackground();
+    if (!started) return false;
     g_videoStarted = true;
     CatchXErrors();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -382,6 +388,8 @@ OpeningFaultGuard::~OpeningFaultGuard() {
     ::sigaction(SIGSEGV, &g_faultBefore[0], nullptr);
     ::sigaction(SIGBUS, &g_faultBefore[1], nullptr);
 }
+
+void SetVideoStartHook(void (*hook)()) { g_videoStartHook = hook; }
 
 void PumpWindowEvents() {
     if (!g_window) return;

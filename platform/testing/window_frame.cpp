@@ -1,5 +1,7 @@
 #include "platform/testing/window_frame.h"
 
+#include <dirent.h>
+
 #include "internal.h"
 #include "platform/graphics.h"
 
@@ -8,6 +10,25 @@ namespace fixture {
 std::vector<uint32_t> WindowPixels(int x, int y, int width, int height) {
     return platform_internal::GraphicsReadPixels(x, y, width, height);
 }
+
+namespace {
+int g_threadsAtVideoStart = 0;
+}
+
+void CountThreadsAtVideoStart() {
+    g_threadsAtVideoStart = 0;
+    platform_internal::SetVideoStartHook([] {
+        int threads = 0;
+        if (DIR* tasks = ::opendir("/proc/self/task")) {
+            while (const dirent* entry = ::readdir(tasks))
+                if (entry->d_name[0] != '.') ++threads;
+            ::closedir(tasks);
+        }
+        g_threadsAtVideoStart = threads;
+    });
+}
+
+int ThreadsAtVideoStart() { return g_threadsAtVideoStart; }
 
 void UseEquivalentStates(bool on) { platform_internal::GraphicsUseEquivalentStates(on); }
 

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "internal.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/testing/window_frame.h"
 
 namespace {
 
@@ -102,6 +104,27 @@ void FaultProbe() {
     std::printf("ran on\n");
 }
 
+// As a game starts: pictures (the paths in PROBE_PRELOAD, ':' between) and a sound preloaded, then
+// the window opened and the pictures loaded.
+void PreloadProbe() {
+    std::vector<std::string> paths;
+    const std::string list = GetEnvVar("PROBE_PRELOAD");
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        paths.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& path : paths) PreloadImageFile(path);
+    PreloadSoundFile("no such sound.ogg");
+    fixture::CountThreadsAtVideoStart();
+    OpenGraphics(320, 200);
+    std::printf("threads as video started=%d\n", fixture::ThreadsAtVideoStart());
+    int loaded = 0;
+    for (const std::string& path : paths) loaded += LoadImageFile(path) != nullptr;
+    std::printf("loaded=%d\n", loaded);
+}
+
 }  // namespace
 
 void GameMain() {
@@ -110,6 +133,8 @@ void GameMain() {
         SoundProbe();
     } else if (mode == "window") {
         WindowProbe();
+    } else if (mode == "preload") {
+        PreloadProbe();
     } else if (mode == "fault") {
         FaultProbe();
     } else {

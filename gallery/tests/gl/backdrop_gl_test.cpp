@@ -14,11 +14,16 @@ class GalleryWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(::chdir(ZUMBRELL_DIR), 0);
+        fixture::CountThreadsAtVideoStart();
         Startup();
     }
     static void TearDownTestSuite() { fixture::ShutDownGraphics(); }
 
 };
+
+// The menu's pictures and sounds, preloaded before the window opens, start decoding only once video
+// has started: SDL may fork there.
+TEST_F(GalleryWindow, VideoStartsBeforeThePreloadsRun) { EXPECT_EQ(fixture::ThreadsAtVideoStart(), 1); }
 
 // Every pan the view can reach steps by 5 pixels, so the far layers land on quarter and half pixels.
 TEST_F(GalleryWindow, BackdropIsTheSameAtEveryPan) {

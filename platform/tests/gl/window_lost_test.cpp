@@ -3,7 +3,7 @@
 // exit handlers run and the program ends with code 0; only a lost connection skips the rest of the
 // frame loop. A server gone before the window is open is a window that could not open: one line and
 // code 1. A hang-up counts as SIGTERM does, and with no display at all the program says so and
-// fails instead of running unseen.
+// fails instead of running unseen. Video starts before any thread of the program's own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -619,6 +619,16 @@ TEST(WindowLost, SentSegvEndsStartUpByThatSignal) {
     ::kill(probe.pid, SIGSEGV);
     const int status = probe.Wait(20);
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+}
+
+// SDL's video start may fork (D-Bus launching a session bus), and a child forked while another
+// thread holds a lock can wait for ever: pictures and sounds preloaded before the window opens
+// wait for video to start.
+TEST(StartUp, VideoStartsBeforeAnyThreadOfTheProgram) {
+    const std::string data = PLATFORM_TEST_DATA;
+    Probe probe({"PROBE_MODE=preload", "PROBE_PRELOAD=" + data + "/picture_512x256.png:" + data + "/picture_90x90.png"});
+    EXPECT_TRUE(EndedWith(probe.Wait(60), 0, probe.Err()));
+    EXPECT_EQ(probe.Out(), "threads as video started=1\nloaded=2\n");
 }
 
 // No display to reach: one line that says so and a failed exit, never a window that no one sees.

@@ -24,6 +24,11 @@ struct BothWays {
 };
 BothWays DrawBothWays(const std::function<void()>& draw, int width, int height);
 
+// From now on, the threads the program runs as the window's video starts are counted (video may
+// fork, and must start before any thread of the program's own); 0 until video starts.
+void CountThreadsAtVideoStart();
+int ThreadsAtVideoStart();
+
 // The window and renderer gone, as at the program's end.
 void ShutDownGraphics();
 
