@@ -246,17 +246,7 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Fields packed least significant bit first, as the format packs them.
-struct BitWriter {
-    std::string bytes;
-    int used = 8;
-    void Put(uint32_t value, int bits) {
-        for (int i = 0; i < bits; ++i) {
-            if (used == 8) bytes += '\0', used = 0;
-            bytes.back() = char(uint8_t(bytes.back()) | (((value >> i) & 1u) << used++));
-        }
-    }
-};
+using fixture::OggBits;
 
 // The one page of a stream that holds nothing: a first page (flag 2) with no segments.
 std::string EmptyFirstPage(uint32_t serial) {
@@ -297,11 +287,11 @@ std::string HostileOgg(const Hostile& h) {
         p.packetno = number;
         return p;
     };
-    BitWriter id;
+    OggBits id;
     id.bytes = "\x01vorbis";
     id.Put(0, 32), id.Put(1, 8), id.Put(h.rate, 32), id.Put(0, 32), id.Put(0, 32), id.Put(0, 32);
     id.Put(8, 4), id.Put(11, 4), id.Put(1, 1);
-    BitWriter comments;
+    OggBits comments;
     comments.bytes = std::string("\x03vorbis", 7) + std::string(4, '\0');  // no vendor
     comments.Put(h.comments + (h.commentBytes ? 1 : 0), 32);
     comments.bytes.append(size_t(h.comments) * 4, '\0');
@@ -310,7 +300,7 @@ std::string HostileOgg(const Hostile& h) {
         comments.bytes.append(h.commentBytes, 'x');
     }
     comments.Put(1, 1);
-    BitWriter setup;
+    OggBits setup;
     setup.bytes = "\x05vorbis";
     setup.Put(uint32_t(h.books - 1), 8);
     int length = 0;

@@ -532,25 +532,28 @@ private:
     std::thread relay_;
 };
 
+// The steps of start-up at which a test acts, each told by the request in flight.
+struct Moment {
+    const char* what;
+    const char* extension;  // asked for the `occurrence`-th time; none: `ms` after start
+    int occurrence, ms;
+};
+constexpr Moment kStartUpSteps[] = {
+    {"as the first connection is made", "BIG-REQUESTS", 1, 0},
+    {"as video starts", "XKEYBOARD", 2, 0},
+    {"as the window is made", "RANDR", 1, 0},
+    {"as GL is looked up", "GLX", 1, 0},
+    {"while the GL driver loads", "MIT-SHM", 1, 0},
+    {"as the GL context is made current", "MIT-SHM", 3, 0},
+    {"at once", "", 0, 0},
+};
+
 // The X server killed while the program starts: whatever step it reached, it ends with one line and
 // a failed exit (the window never opened) or, once the window is open, as any lost connection does.
 // Never by a signal, never with the X library's own words.
 TEST(WindowLost, ServerKilledDuringStartUp) {
-    struct Moment {
-        const char* what;
-        const char* extension;  // asked for the `occurrence`-th time; none: `ms` after start
-        int occurrence, ms;
-    } moments[] = {
-        {"as the first connection is made", "BIG-REQUESTS", 1, 0},
-        {"as video starts", "XKEYBOARD", 2, 0},
-        {"as the window is made", "RANDR", 1, 0},
-        {"as GL is looked up", "GLX", 1, 0},
-        {"while the GL driver loads", "MIT-SHM", 1, 0},
-        {"as the GL context is made current", "MIT-SHM", 3, 0},
-        {"at once", "", 0, 0},
-    };
     const std::string opened = "graphics: the connection to the display is lost; closing\n";
-    for (const Moment& m : moments) {
+    for (const Moment& m : kStartUpSteps) {
         SCOPED_TRACE(m.what);
         ServerKilledAt display(m.extension, m.occurrence, m.ms);
         ASSERT_NE(display.Name(), "") << "no X server or no display number free";
@@ -576,22 +579,12 @@ TEST(WindowLost, ServerKilledDuringStartUp) {
 // A SIGSEGV sent from outside ends the program by it at every step of start-up, while the window
 // opens as before and after; a sent signal never repeats, so one let pass is lost for good.
 TEST(WindowLost, SentSegvEndsStartUpByThatSignal) {
-    struct Moment {
-        const char* what;
-        const char* extension;  // asked for the `occurrence`-th time; none: `ms` after start
-        int occurrence, ms;
-    } moments[] = {
-        {"as the first connection is made", "BIG-REQUESTS", 1, 0},
-        {"as video starts", "XKEYBOARD", 2, 0},
-        {"as the window is made", "RANDR", 1, 0},
-        {"as GL is looked up", "GLX", 1, 0},
-        {"while the GL driver loads", "MIT-SHM", 1, 0},
-        {"as the GL context is made current", "MIT-SHM", 3, 0},
-        {"at once", "", 0, 0},
+    std::vector<Moment> moments(std::begin(kStartUpSteps), std::end(kStartUpSteps));
+    moments.insert(moments.end(), {
         {"after 30 ms", "", 0, 30},
         {"after 150 ms", "", 0, 150},
         {"after 600 ms", "", 0, 600},
-    };
+    });
     // The sanitizer build's own handler would report the signal before and after the window opens.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string noSanitizerHandler =
