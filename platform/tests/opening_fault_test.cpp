@@ -69,7 +69,7 @@ struct FaultProbe {
     std::string Out() const { return Slurp(dir / "out"); }
     std::string Err() const { return Slurp(dir / "err"); }
     bool WaitReady() const {
-        for (int tries = 0; tries < 1000 && Out().empty(); ++tries) ::usleep(10000);
+        for (int tries = 0; tries < 3000 && Out().empty(); ++tries) ::usleep(10000);
         return Out() == "ready\n";
     }
     // Ended within `seconds`.

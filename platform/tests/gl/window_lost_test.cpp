@@ -80,7 +80,8 @@ struct Probe {
     // Running the probe program, no longer the test's fork of itself.
     bool WaitExec() const {
         const fs::path probe = fs::canonical(PLATFORM_PROBE);
-        for (int tries = 0; tries < 1000; ++tries) {
+        // Forking a sanitizer build's process can take seconds on a crowded machine.
+        for (int tries = 0; tries < 30000; ++tries) {
             std::error_code error;
             if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == probe) return true;
             usleep(1000);
