@@ -106,7 +106,20 @@ struct Probe {
             }
             usleep(100000);
         }
+        ShowStacks();
         return -1;
+    }
+    // A hang, as the failure that follows will say: where each of its threads waits.
+    void ShowStacks() const {
+        const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+        std::fprintf(stderr, "probe %d still running: %s", int(pid), stat.c_str());
+        const std::string gdb =
+            "timeout 120 gdb -p " + std::to_string(pid) + " -batch -nx -ex 'thread apply all bt' 2>&1";
+        if (FILE* out = ::popen(gdb.c_str(), "r")) {
+            char line[1024];
+            while (std::fgets(line, sizeof line, out)) std::fputs(line, stderr);
+            ::pclose(out);
+        }
     }
 };
 
