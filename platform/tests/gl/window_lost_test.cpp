@@ -227,11 +227,11 @@ struct OwnServer {
     std::string number;
     OwnServer() {
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
         std::fflush(nullptr);
         pid = ::fork();
         if (pid == 0) {
-            ::close(fds[0]);
+            ::fcntl(fds[1], F_SETFD, 0);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
@@ -250,38 +250,75 @@ struct OwnServer {
     }
 };
 
+sockaddr_un Address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// A display number in [from, to) taken for a display of the test's own: claimed by its lock file
+// as X servers claim theirs (with our pid: a server takes over a lock without a live one), and
+// listened on at its socket. Every descriptor is closed on exec, as all of the test's are: a copy
+// of this one in the program under test would keep the display taking connections after the test
+// closed it, and the program would wait for an answer forever.
+struct ClaimedDisplay {
+    int number = -1, fd = -1;
+    std::string lock, path;
+
+    ClaimedDisplay(int from, int to) {
+        for (int n = from; n < to && number < 0; ++n) {
+            const std::string lockPath = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int lockFd = ::open(lockPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+            if (lockFd < 0) continue;
+            char pid[16];
+            std::snprintf(pid, sizeof pid, "%10d\n", int(::getpid()));
+            const bool written = ::write(lockFd, pid, 11) == 11;
+            ::close(lockFd);
+            const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(n);
+            ::unlink(socketPath.c_str());  // a stale one: its lock was gone
+            const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = Address(socketPath);
+            if (written && socketFd >= 0 &&
+                ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(socketFd, 8) == 0) {
+                number = n, fd = socketFd, lock = lockPath, path = socketPath;
+            } else {
+                if (socketFd >= 0) ::close(socketFd);
+                ::unlink(socketPath.c_str());
+                ::unlink(lockPath.c_str());
+            }
+        }
+    }
+    ~ClaimedDisplay() {
+        StopListening();
+        if (!lock.empty()) ::unlink(lock.c_str());
+    }
+    ClaimedDisplay(const ClaimedDisplay&) = delete;
+    ClaimedDisplay& operator=(const ClaimedDisplay&) = delete;
+    // Connections are refused from now on; the number stays claimed.
+    void StopListening() {
+        if (fd >= 0) ::close(fd), ::unlink(path.c_str());
+        fd = -1;
+    }
+    std::string Name() const { return number < 0 ? "" : ":" + std::to_string(number); }
+};
+
 // A display that relays its clients to a real server until it stops taking their requests. From
 // then on a client's next write fails while its reads still wait: a server gone between a client's
 // last read and its next write, which a real server's end leaves to chance.
 class HalfDeadDisplay {
 public:
     explicit HalfDeadDisplay(const std::string& serverNumber) : server_("/tmp/.X11-unix/X" + serverNumber) {
-        // A free display number, claimed by its lock file as X servers claim theirs.
-        for (int n = 600; n < 700 && number_ < 0; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int fd = ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-            if (fd < 0) continue;
-            ::close(fd);
-            lock_ = lock;
-            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
-            ::unlink(path_.c_str());  // a stale one: its lock was gone
-            listen_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address = Address(path_);
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listen_, 8) == 0)
-                number_ = n;
-        }
-        if (number_ >= 0) relay_ = std::thread([this] { Relay(); });
+        if (display_.number >= 0) relay_ = std::thread([this] { Relay(); });
     }
     ~HalfDeadDisplay() {
         stop_ = true;
         if (relay_.joinable()) relay_.join();
         for (const Pair& p : pairs_)
             if (p.client >= 0) ::close(p.client), ::close(p.server);
-        if (listen_ >= 0) ::close(listen_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-        if (!lock_.empty()) ::unlink(lock_.c_str());
     }
-    std::string Name() const { return number_ < 0 ? "" : ":" + std::to_string(number_); }
+    std::string Name() const { return display_.Name(); }
     // Returns once no client's request is taken any more.
     void StopTakingRequests() {
         cut_ = true;
@@ -292,13 +329,6 @@ private:
     struct Pair {
         int client, server;
     };
-
-    static sockaddr_un Address(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        return address;
-    }
     // All of it, or false; never a signal when the other end is gone.
     static bool Pass(int from, int to) {
         char buffer[65536];
@@ -317,7 +347,7 @@ private:
                     if (p.client >= 0) ::shutdown(p.client, SHUT_RD);
                 cutDone_ = true;
             }
-            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            std::vector<pollfd> fds{{display_.fd, POLLIN, 0}};
             for (const Pair& p : pairs_) {
                 fds.push_back({p.client, short(cutDone_ ? 0 : POLLIN), 0});
                 fds.push_back({p.server, POLLIN, 0});
@@ -334,8 +364,8 @@ private:
                 }
             }
             if (fds[0].revents & POLLIN) {
-                const int client = ::accept(listen_, nullptr, nullptr);
-                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const int client = ::accept4(display_.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_un address = Address(server_);
                 if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                     pairs_.push_back({client, server});
@@ -347,8 +377,8 @@ private:
         }
     }
 
-    std::string server_, path_, lock_;
-    int listen_ = -1, number_ = -1;
+    std::string server_;
+    ClaimedDisplay display_{600, 700};
     std::vector<Pair> pairs_;
     std::atomic<bool> stop_{false}, cut_{false}, cutDone_{false};
     std::thread relay_;
@@ -383,34 +413,13 @@ TEST(WindowLost, ServerGoneBeforeAWriteCountsAsALostConnection) {
 class ServerKilledAt {
 public:
     ServerKilledAt(const std::string& extension, int occurrence, int ms)
-        : extension_(extension), occurrence_(occurrence), ms_(ms) {
-        if (server_.number.empty()) return;
-        for (int n = 700; n < 800 && number_ < 0; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int fd = ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-            if (fd < 0) continue;
-            // Our pid, as a server writes its own: another server takes a lock without a live one.
-            char pid[16];
-            std::snprintf(pid, sizeof pid, "%10d\n", int(::getpid()));
-            const bool written = ::write(fd, pid, 11) == 11;
-            ::close(fd);
-            lock_ = lock;
-            if (!written) break;
-            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
-            ::unlink(path_.c_str());
-            listen_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address = Address(path_);
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listen_, 8) == 0)
-                number_ = n;
-        }
-    }
+        : extension_(extension), occurrence_(occurrence), ms_(ms) {}
     ~ServerKilledAt() {
         stop_ = true;
         if (relay_.joinable()) relay_.join();
         Kill();
-        if (!lock_.empty()) ::unlink(lock_.c_str());
     }
-    std::string Name() const { return number_ < 0 ? "" : ":" + std::to_string(number_); }
+    std::string Name() const { return server_.number.empty() ? "" : display_.Name(); }
     void Start() {
         start_ = std::chrono::steady_clock::now();
         relay_ = std::thread([this] { Relay(); });
@@ -428,13 +437,6 @@ private:
         std::string requests;  // not yet whole
         bool setUp = false;    // the connection's opening block passed
     };
-
-    static sockaddr_un Address(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        return address;
-    }
     static unsigned Short(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
 
     // Whether the program's bytes reach the step where the server dies. Requests in the client's
@@ -478,8 +480,7 @@ private:
         }
         for (Connection& c : connections_)
             if (c.client >= 0) ::close(c.client), ::close(c.server), c.client = -1;
-        if (listen_ >= 0) ::close(listen_), ::unlink(path_.c_str());
-        listen_ = -1;
+        display_.StopListening();
         killed_ = true;
     }
     // The step reached: false once the server is gone.
@@ -497,7 +498,7 @@ private:
             if (extension_.empty() && !signalled_ &&
                 std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(ms_) && !Strike())
                 break;
-            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            std::vector<pollfd> fds{{display_.fd, POLLIN, 0}};
             for (const Connection& c : connections_) {
                 fds.push_back({c.client, POLLIN, 0});
                 fds.push_back({c.server, POLLIN, 0});
@@ -520,8 +521,8 @@ private:
                 if (!open) ::close(c.client), ::close(c.server), c.client = c.server = -1;
             }
             if (!killed_ && (fds[0].revents & POLLIN)) {
-                const int client = ::accept(listen_, nullptr, nullptr);
-                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const int client = ::accept4(display_.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_un address = Address("/tmp/.X11-unix/X" + server_.number);
                 if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                     connections_.push_back({client, server, {}, false});
@@ -536,8 +537,7 @@ private:
     OwnServer server_;
     std::string extension_;
     int occurrence_, ms_, seen_ = 0;
-    std::string path_, lock_;
-    int listen_ = -1, number_ = -1;
+    ClaimedDisplay display_{700, 800};
     std::vector<Connection> connections_;
     std::chrono::steady_clock::time_point start_;
     std::atomic<bool> stop_{false}, killed_{false}, signalled_{false};
