@@ -3,20 +3,15 @@
 // fault goes on to the handler before, and one sent from outside ends the program by that signal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "probe_process.h"
 
 namespace {
 
@@ -32,60 +27,14 @@ constexpr bool kSanitizer = false;
 constexpr bool kSanitizer = false;
 #endif
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FaultProbe {
-    fs::path dir;
-    pid_t pid = -1;
-    int status = -1;  // -1: still running
-
-    FaultProbe(const char* fault, const char* display) {
-        char tmpl[] = "/tmp/opening_fault_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = tmpl;
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            const rlimit noCore{0, 0};  // ended by signals on purpose
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            ::setenv("PROBE_MODE", "fault", 1);
-            ::setenv("PROBE_FAULT", fault, 1);
-            ::setenv("PROBE_DISPLAY", display, 1);
-            if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
-                ::_exit(100);
-            ::execl(PLATFORM_PROBE, PLATFORM_PROBE, static_cast<char*>(nullptr));
-            ::_exit(101);
-        }
-    }
-    ~FaultProbe() {
-        if (pid > 0 && status == -1) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(dir);
-    }
-    std::string Out() const { return Slurp(dir / "out"); }
-    std::string Err() const { return Slurp(dir / "err"); }
+struct FaultProbe : fixture::ProbeProcess {
+    FaultProbe(const char* fault, const char* display)
+        : ProbeProcess("fault", {std::string("PROBE_FAULT=") + fault, std::string("PROBE_DISPLAY=") + display}) {}
     bool WaitReady() const {
         for (int tries = 0; tries < 3000 && Out().empty(); ++tries) ::usleep(10000);
         return Out() == "ready\n";
     }
-    // Ended within `seconds`.
-    bool Wait(int seconds) {
-        for (int tries = 0; tries < seconds * 100 && status == -1; ++tries) {
-            int s = 0;
-            if (::waitpid(pid, &s, WNOHANG) == pid) status = s;
-            else ::usleep(10000);
-        }
-        return status != -1;
-    }
-    std::string Ending() const {
-        if (status == -1) return "still running";
-        if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    }
+    std::string Ending() const { return fixture::Ending(status); }
 };
 
 TEST(OpeningFault, SentSignalEndsTheProgramByThatSignal) {

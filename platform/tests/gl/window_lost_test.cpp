@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -28,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "../probe_process.h"
+
 // After the test framework: the X headers define None, Bool and Status as macros.
 #include <X11/Xlib.h>
 
@@ -35,48 +36,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixture::Slurp;
 
-// The probe run in window mode, its stdout and stderr in files of its own folder.
-struct Probe {
-    fs::path dir;
-    pid_t pid = -1;
-
-    // `env`: NAME=value to set, or NAME alone to unset.
-    explicit Probe(const std::vector<std::string>& env = {}) {
-        char tmpl[] = "/tmp/window_lost_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = tmpl;
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            const rlimit noCore{0, 0};  // ended by signals on purpose
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            ::setenv("PROBE_MODE", "window", 1);
-            for (const std::string& e : env) {
-                const size_t eq = e.find('=');
-                if (eq == std::string::npos)
-                    ::unsetenv(e.c_str());
-                else
-                    ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
-            if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
-                ::_exit(100);
-            ::execl(PLATFORM_PROBE, PLATFORM_PROBE, static_cast<char*>(nullptr));
-            ::_exit(101);
-        }
-    }
-    ~Probe() {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(dir);
-    }
-    std::string Out() const { return Slurp(dir / "out"); }
-    std::string Err() const { return Slurp(dir / "err"); }
+// The probe run in window mode (or the mode `env` names).
+struct Probe : fixture::ProbeProcess {
+    explicit Probe(const std::vector<std::string>& env = {}) : ProbeProcess("window", env) {}
     // Running the probe program, no longer the test's fork of itself.
     bool WaitExec() const {
         const fs::path probe = fs::canonical(PLATFORM_PROBE);
@@ -96,31 +60,7 @@ struct Probe {
         }
         return false;
     }
-    // Its wait status; -1 when it still runs after `seconds` (it is killed then).
-    int Wait(int seconds = 120) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return status;
-            }
-            usleep(100000);
-        }
-        ShowStacks();
-        return -1;
-    }
-    // A hang, as the failure that follows will say: where each of its threads waits.
-    void ShowStacks() const {
-        const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
-        std::fprintf(stderr, "probe %d still running: %s", int(pid), stat.c_str());
-        const std::string gdb =
-            "timeout 120 gdb -p " + std::to_string(pid) + " -batch -nx -ex 'thread apply all bt' 2>&1";
-        if (FILE* out = ::popen(gdb.c_str(), "r")) {
-            char line[1024];
-            while (std::fgets(line, sizeof line, out)) std::fputs(line, stderr);
-            ::pclose(out);
-        }
-    }
+    int Wait(int seconds = 120) { return ProbeProcess::Wait(seconds); }
 };
 
 // The exit status says the program ended normally with `code`.
@@ -615,10 +555,7 @@ TEST(WindowLost, SentSegvEndsStartUpByThatSignal) {
         const std::string err = probe.Err();
         EXPECT_TRUE(display.Signalled()) << "the program never asked for " << m.extension << "; stderr: " << err;
         EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
-            << (status == -1          ? std::string("still running")
-                : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                      : "exit " + std::to_string(WEXITSTATUS(status)))
-            << "; stdout: " << probe.Out() << "stderr: " << err;
+            << fixture::Ending(status) << "; stdout: " << probe.Out() << "stderr: " << err;
     }
     // And once the window is open.
     Probe probe({noSanitizerHandler});
